@@ -1,0 +1,78 @@
+#include "bridge/due_moment.h"
+
+#include <ctime>
+
+#include <libical/ical.h>
+
+namespace halvik::bridge {
+namespace {
+
+using namespace std::chrono;
+
+// Far enough for any real due date, near enough that no arithmetic below overflows.
+constexpr long long maxMagnitude = 1'000'000;
+
+struct Civil {
+  year_month_day date;
+  long long hour = 0, minute = 0;
+};
+
+std::optional<Civil> normalised(const DueComponents& c) {
+  if (!c.year || !c.month || !c.day) return std::nullopt;
+  for (const auto& field : {c.year, c.month, c.day, c.hour, c.minute}) {
+    if (field && (*field > maxMagnitude || *field < -maxMagnitude)) return std::nullopt;
+  }
+  // Months and days past their range carry into the next unit, as calendar arithmetic does.
+  long long months = *c.year * 12 + (*c.month - 1);
+  const long long y = months >= 0 ? months / 12 : (months - 11) / 12;
+  months -= y * 12;
+  if (y < -30000 || y > 30000) return std::nullopt;
+  const sys_days first = sys_days(year_month_day{year(static_cast<int>(y)),
+                                                 month(static_cast<unsigned>(months + 1)), day(1)});
+  const long long totalMinutes = (*c.day - 1) * 1440 + c.hour.value_or(0) * 60 + c.minute.value_or(0);
+  const sys_time<minutes> at = first + minutes(totalMinutes);
+  const sys_days date = floor<days>(at);
+  if (year_month_day(date).year() < year(-30000) || year_month_day(date).year() > year(30000)) {
+    return std::nullopt;
+  }
+  const auto rest = (at - date).count();
+  return Civil{year_month_day(date), rest / 60, rest % 60};
+}
+
+std::optional<Moment> inLocalZone(const Civil& civil) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>(civil.date.year()) - 1900;
+  tm.tm_mon = static_cast<int>(static_cast<unsigned>(civil.date.month())) - 1;
+  tm.tm_mday = static_cast<int>(static_cast<unsigned>(civil.date.day()));
+  tm.tm_hour = static_cast<int>(civil.hour);
+  tm.tm_min = static_cast<int>(civil.minute);
+  tm.tm_isdst = -1;
+  return Moment(seconds(std::mktime(&tm)));
+}
+
+std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name) {
+  icaltimezone* zone = name == "UTC" ? icaltimezone_get_utc_timezone()
+                                     : icaltimezone_get_builtin_timezone(name.c_str());
+  if (zone == nullptr) return std::nullopt;
+  icaltimetype time = icaltime_null_time();
+  time.year = static_cast<int>(civil.date.year());
+  time.month = static_cast<int>(static_cast<unsigned>(civil.date.month()));
+  time.day = static_cast<int>(static_cast<unsigned>(civil.date.day()));
+  time.hour = static_cast<int>(civil.hour);
+  time.minute = static_cast<int>(civil.minute);
+  time.is_date = 0;
+  return Moment(seconds(icaltime_as_timet_with_zone(time, zone)));
+}
+
+}  // namespace
+
+std::optional<Moment> momentFromComponents(const DueComponents& components) {
+  const std::optional<Civil> civil = normalised(components);
+  if (!civil) return std::nullopt;
+  if (components.timeZone) {
+    if (auto moment = inNamedZone(*civil, *components.timeZone)) return moment;
+  }
+  return inLocalZone(*civil);
+}
+
+}  // namespace halvik::bridge

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+
+#include "bridge/moment.h"
+#include "bridge/store_types.h"
+
+namespace halvik::bridge {
+
+// The moment that due components name in the Gregorian calendar: in their own time zone
+// when they carry a known one, else in the system's current time zone. Out-of-range fields
+// carry over as a calendar does (month 13 is January of the next year, day 40 runs into the
+// next month). None when year, month or day is missing or the date is beyond reach.
+std::optional<Moment> momentFromComponents(const DueComponents& components);
+
+}  // namespace halvik::bridge

@@ -1,0 +1,15 @@
+#include "bridge/due_words.h"
+
+#include "bridge/due_moment.h"
+#include "bridge/moments.h"
+
+namespace halvik::bridge {
+
+Json dueWords(const Reminder& reminder) {
+  if (!reminder.due) return nullptr;
+  const std::optional<Moment> moment = momentFromComponents(*reminder.due);
+  if (!moment) return nullptr;
+  return reminder.due->hour ? isoOut(*moment) : dayFormat(*moment);
+}
+
+}  // namespace halvik::bridge

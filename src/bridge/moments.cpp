@@ -1,0 +1,109 @@
+#include "bridge/moments.h"
+
+#include <cstdio>
+#include <ctime>
+
+#include "text/graphemes.h"
+
+namespace halvik::bridge {
+namespace {
+
+using namespace std::chrono;
+
+class Scanner {
+ public:
+  explicit Scanner(const std::string& text) : text_(text) {}
+  bool digits(std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = 0; i < count; ++i, ++at_) {
+      if (at_ >= text_.size() || text_[at_] < '0' || text_[at_] > '9') return false;
+      value = value * 10 + (text_[at_] - '0');
+    }
+    return true;
+  }
+  bool literal(char c) { return at_ < text_.size() && text_[at_] == c ? (++at_, true) : false; }
+  bool oneOf(char a, char b) { return literal(a) || literal(b); }
+  bool atEnd() const { return at_ == text_.size(); }
+  // Fraction digits as microseconds; further digits are read and dropped.
+  bool fraction(long long& micros) {
+    micros = 0;
+    std::size_t count = 0;
+    while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      if (count < 6) micros = micros * 10 + (text_[at_] - '0');
+      ++count;
+      ++at_;
+    }
+    for (std::size_t i = count; i < 6; ++i) micros *= 10;
+    return count > 0;
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+std::optional<minutes> zoneOffset(Scanner& scan) {
+  if (scan.oneOf('Z', 'z')) return minutes(0);
+  int sign = 0;
+  if (scan.literal('+')) sign = 1;
+  else if (scan.literal('-')) sign = -1;
+  else return std::nullopt;
+  int hh = 0, mm = 0;
+  if (!scan.digits(2, hh) || !scan.literal(':') || !scan.digits(2, mm)) return std::nullopt;
+  if (hh > 23 || mm > 59) return std::nullopt;
+  return minutes(sign * (hh * 60 + mm));
+}
+
+}  // namespace
+
+std::optional<Moment> parseInternetDateTime(const std::string& text) {
+  Scanner scan(text);
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+  if (!scan.digits(4, y) || !scan.literal('-') || !scan.digits(2, mo) || !scan.literal('-') ||
+      !scan.digits(2, d) || !scan.oneOf('T', 't') || !scan.digits(2, h) || !scan.literal(':') ||
+      !scan.digits(2, mi) || !scan.literal(':') || !scan.digits(2, s)) {
+    return std::nullopt;
+  }
+  long long micros = 0;
+  if (scan.literal('.') && !scan.fraction(micros)) return std::nullopt;
+  const std::optional<minutes> offset = zoneOffset(scan);
+  if (!offset || !scan.atEnd()) return std::nullopt;
+  const year_month_day day{year(y), month(static_cast<unsigned>(mo)),
+                           std::chrono::day(static_cast<unsigned>(d))};
+  if (!day.ok() || h > 23 || mi > 59 || s > 59) return std::nullopt;
+  const Moment local = sys_days(day) + hours(h) + minutes(mi) + seconds(s) + microseconds(micros);
+  return local - *offset;
+}
+
+std::optional<Moment> date(const std::string& key, const Json& request) {
+  const auto value = request.find(key);
+  if (value == request.end() || !value->is_string()) return std::nullopt;
+  const auto& text = value->get_ref<const std::string&>();
+  if (text::countCharacters(text) > 40) return std::nullopt;
+  return parseInternetDateTime(text);
+}
+
+std::string isoOut(Moment moment) {
+  const sys_seconds whole = floor<seconds>(moment);
+  const sys_days day = floor<days>(whole);
+  const year_month_day ymd(day);
+  const hh_mm_ss<seconds> time(whole - day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+std::string dayFormat(Moment moment) {
+  const auto seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(moment).time_since_epoch().count());
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
+  return text;
+}
+
+}  // namespace halvik::bridge

@@ -1,0 +1,91 @@
+#include <memory>
+#include <mutex>
+
+#include "bridge/access.h"
+#include "bridge/clean.h"
+#include "bridge/due_words.h"
+#include "bridge/failure.h"
+#include "bridge/identifiers.h"
+#include "bridge/limits.h"
+#include "bridge/lists.h"
+#include "bridge/messages.h"
+#include "bridge/moments.h"
+#include "bridge/operations.h"
+
+namespace halvik::bridge {
+namespace {
+
+// Shared with the store's callbacks, which may come on another thread and, after a time-out,
+// after the operation has ended: they own it as much as the operation does.
+struct Collected {
+  std::mutex lock;
+  std::vector<Reminder> reminders;
+};
+
+using Fetch = void (*)(CalendarStore&, const CalendarStore::CalendarChoice&, const Moment*,
+                       CalendarStore::RemindersFound);
+
+void fetchOpen(CalendarStore& store, const CalendarStore::CalendarChoice& lists, const Moment*,
+               CalendarStore::RemindersFound found) {
+  store.fetchIncompleteReminders(lists, std::move(found));
+}
+
+void fetchCompleted(CalendarStore& store, const CalendarStore::CalendarChoice& lists,
+                    const Moment* since, CalendarStore::RemindersFound found) {
+  store.fetchCompletedReminders(*since, lists, std::move(found));
+}
+
+void collect(BridgeContext& context, const std::shared_ptr<Collected>& collected, Fetch fetch,
+             const CalendarStore::CalendarChoice& lists, const Moment* since = nullptr) {
+  const bool answered = wait(context.timeouts.reminderFetch, [&](std::function<void()> done) {
+    fetch(context.store, lists, since,
+          [collected, done](std::optional<std::vector<Reminder>> found) {
+            if (found) {
+              std::lock_guard guard(collected->lock);
+              collected->reminders.insert(collected->reminders.end(), found->begin(),
+                                          found->end());
+            }
+            done();
+          });
+  });
+  if (!answered) fail(messages::failed, messages::remindersTimedOut);
+}
+
+Json reminderItem(const Reminder& reminder) {
+  Json doneAt = nullptr;
+  if (reminder.completed && reminder.completionDate) doneAt = isoOut(*reminder.completionDate);
+  return {{"id", reminder.identifier},        {"title", clean(reminder.title)},
+          {"list", reminder.calendarIdentifier}, {"done", reminder.completed},
+          {"due", dueWords(reminder)},         {"doneAt", doneAt}};
+}
+
+}  // namespace
+
+Json remindersOperation(const Json& request, BridgeContext& context) {
+  requireFully(context.store, EntityType::reminder);
+  const auto chosen =
+      chosenCalendars(context.store, EntityType::reminder, ids("lists", request));
+  auto collected = std::make_shared<Collected>();
+  if (!chosen || !chosen->empty()) {
+    collect(context, collected, fetchOpen, chosen);
+    if (const std::optional<Moment> since = date("completedSince", request)) {
+      collect(context, collected, fetchCompleted, chosen, &*since);
+    }
+  }
+  Json items = Json::array();
+  {
+    // Every started fetch has called back by now; the lock only orders us after it.
+    std::lock_guard guard(collected->lock);
+    const std::size_t kept = std::min(collected->reminders.size(), maxItems);
+    for (std::size_t i = 0; i < kept; ++i) {
+      const Reminder& reminder = collected->reminders[i];
+      if (isId(reminder.identifier)) items.push_back(reminderItem(reminder));
+    }
+  }
+  Json answer;
+  answer["lists"] = lists(context.store, EntityType::reminder);
+  answer["reminders"] = std::move(items);
+  return answer;
+}
+
+}  // namespace halvik::bridge
