@@ -17,7 +17,9 @@ bool isVersion1(const Json& v) {
 
 Json checkedRequest(const RequestLine& line) {
   if (line.status != RequestLine::Status::line) fail(messages::badRequest, messages::oneRequest);
-  // Parsed from the whole string, so a NUL byte inside is just an invalid character.
+  // The JSON reader takes a NUL byte for the end of its input; no JSON text may hold one
+  // raw, so a line with one is refused before it could be read as a shorter line.
+  if (line.text.find('\0') != std::string::npos) fail(messages::badRequest, messages::notJsonObject);
   Json request = Json::parse(line.text.begin(), line.text.end(), nullptr, false, false);
   if (request.is_discarded() || !request.is_object()) {
     fail(messages::badRequest, messages::notJsonObject);

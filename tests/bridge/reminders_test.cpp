@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "bridge/due_words.h"
+#include "bridge_harness.h"
+
+namespace halvik::bridge {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using testing::answer;
+using testing::errorOf;
+
+Moment at(sys_days day, hours h = 0h, minutes m = 0min) { return day + h + m; }
+
+Reminder reminder(const std::string& id, const std::string& list, bool done = false) {
+  Reminder r;
+  r.identifier = id;
+  r.title = "Reminder " + id;
+  r.calendarIdentifier = list;
+  r.completed = done;
+  if (done) r.completionDate = at(2026y / 11 / 20, 10h);
+  return r;
+}
+
+class RemindersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::grantFullAccess(store);
+    store.reminderLists = {{"home", "Home", std::nullopt, std::nullopt, reminderEntityMask},
+                           {"work", "Work", std::nullopt, std::nullopt, reminderEntityMask}};
+    store.defaultReminderList = "home";
+  }
+  std::vector<std::string> idsIn(const Json& got) {
+    std::vector<std::string> ids;
+    for (const Json& item : got["reminders"]) ids.push_back(item["id"]);
+    return ids;
+  }
+  Json ask(Json fields = Json::object()) {
+    fields["v"] = 1;
+    fields["op"] = "reminders";
+    return answer(store, fields, Timeouts{50ms, 50ms});
+  }
+  testing::InTimeZone zone{"Europe/Berlin"};
+  store::MemoryStore store;
+};
+
+TEST_F(RemindersTest, OpenRemindersFirstThenThoseCompletedSince) {
+  store.reminders = {reminder("done-1", "home", true), reminder("open-1", "home"),
+                     reminder("open-2", "work"), reminder("done-2", "work", true)};
+  store.reminders[3].completionDate = at(2026y / 11 / 1);
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(idsIn(ask()), (Ids{"open-1", "open-2"}));
+  EXPECT_EQ(idsIn(ask({{"completedSince", "2026-11-10T00:00:00Z"}})),
+            (Ids{"open-1", "open-2", "done-1"}));
+  EXPECT_EQ(idsIn(ask({{"completedSince", "2026-10-01T00:00:00+02:00"}})),
+            (Ids{"open-1", "open-2", "done-1", "done-2"}));
+  EXPECT_EQ(idsIn(ask({{"completedSince", "yesterday"}})), (Ids{"open-1", "open-2"}));
+  EXPECT_EQ(idsIn(ask({{"lists", {"work"}}, {"completedSince", "2026-10-01T00:00:00Z"}})),
+            (Ids{"open-2", "done-2"}));
+}
+
+TEST_F(RemindersTest, AnEmptyChoiceFetchesNothingButStillListsEveryList) {
+  store.reminders = {reminder("open-1", "home")};
+  for (const Json& lists : {Json::array(), Json{"gone"}}) {
+    store.fetches = 0;
+    const Json got = ask({{"lists", lists}, {"completedSince", "2026-10-01T00:00:00Z"}});
+    EXPECT_EQ(got["reminders"], Json::array());
+    EXPECT_EQ(got["lists"].size(), 2U);
+    EXPECT_EQ(store.fetches, 0);
+  }
+  EXPECT_EQ(ask({{"lists", "home"}}), errorOf("bad-request", "lists: at most 40 ids"));
+}
+
+TEST_F(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
+  for (int i = 0; i < 450; ++i) store.reminders.push_back(reminder("o" + std::to_string(i), "home"));
+  for (int i = 0; i < 100; ++i) {
+    store.reminders.push_back(reminder("d" + std::to_string(i), "home", true));
+  }
+  store.reminders[0].identifier = "";
+  store.reminders[1].identifier = std::string(256, 'x');
+  store.reminders[2].identifier = "a|b";
+  const Json got = ask({{"completedSince", "2026-01-01T00:00:00Z"}});
+  ASSERT_EQ(got["reminders"].size(), 497U);
+  EXPECT_EQ(got["reminders"][496]["id"], "d49");
+}
+
+TEST_F(RemindersTest, ItemsCarryAllSixKeys) {
+  Reminder done = reminder("done", "home", true);
+  done.title = std::nullopt;
+  Reminder doneWithoutDate = reminder("done-no-date", "home", true);
+  doneWithoutDate.completionDate.reset();
+  Reminder open = reminder("open", "work");
+  open.title = "  Call\nback ";
+  open.due = DueComponents{2026, 11, 22, std::nullopt, std::nullopt, std::nullopt};
+  store.reminders = {open, done, doneWithoutDate};
+  const Json got = ask({{"completedSince", "2026-01-01T00:00:00Z"}});
+  EXPECT_EQ(got["reminders"], Json::parse(R"([
+    {"id":"open","title":"Call back","list":"work","done":false,"due":"2026-11-22","doneAt":null},
+    {"id":"done","title":"","list":"home","done":true,"due":null,"doneAt":"2026-11-20T10:00:00Z"}])"));
+}
+
+TEST_F(RemindersTest, DueWordsTellDaysFromMoments) {
+  const std::pair<std::optional<DueComponents>, Json> table[] = {
+      {DueComponents{2026, 11, 22, {}, {}, {}}, "2026-11-22"},
+      {DueComponents{2026, 11, 22, 9, 30, {}}, "2026-11-22T08:30:00Z"},
+      {DueComponents{2026, 11, 22, 0, {}, {}}, "2026-11-21T23:00:00Z"},  // hour 0 is an hour
+      {DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")},
+       "2026-11-22T14:30:00Z"},
+      {DueComponents{2026, 13, 40, {}, {}, {}}, "2027-02-09"},  // carried over as a calendar does
+      {DueComponents{{}, 11, 22, {}, {}, {}}, nullptr},
+      {DueComponents{2026, 11, {}, 9, {}, {}}, nullptr},
+      {std::nullopt, nullptr},
+  };
+  for (const auto& [due, expected] : table) {
+    SCOPED_TRACE(expected.dump());
+    Reminder r;
+    r.due = due;
+    EXPECT_EQ(dueWords(r), expected);
+  }
+}
+
+TEST_F(RemindersTest, AFetchFromAnotherThreadIsSeenWhole) {
+  for (int i = 0; i < 300; ++i) store.reminders.push_back(reminder("o" + std::to_string(i), "home"));
+  store.reminders.push_back(reminder("d", "work", true));
+  store.delivery = store::MemoryStore::Delivery::laterFromThread;
+  store.deliveryDelay = 5ms;
+  const Json got = answer(store, {{"v", 1}, {"op", "reminders"},
+                                  {"completedSince", "2026-01-01T00:00:00Z"}});
+  EXPECT_EQ(got["reminders"].size(), 301U);
+  store.fetchGivesNoArray = true;
+  EXPECT_EQ(answer(store, {{"v", 1}, {"op", "reminders"}})["reminders"], Json::array());
+}
+
+TEST_F(RemindersTest, AFetchThatNeverCallsBackTimesOut) {
+  store.reminders = {reminder("o", "home")};
+  store.delivery = store::MemoryStore::Delivery::never;
+  EXPECT_EQ(ask(), errorOf("failed", "Reminders did not answer in time"));
+  // A fetch that answers only after the time-out is no answer either, and touches nothing
+  // of the run that gave up on it.
+  store.delivery = store::MemoryStore::Delivery::laterFromThread;
+  store.deliveryDelay = 200ms;
+  EXPECT_EQ(answer(store, {{"v", 1}, {"op", "reminders"}}, Timeouts{1ms, 1ms}),
+            errorOf("failed", "Reminders did not answer in time"));
+}
+
+}  // namespace
+}  // namespace halvik::bridge
