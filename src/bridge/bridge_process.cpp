@@ -1,0 +1,48 @@
+#include "bridge/bridge_process.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "bridge/request_frame.h"
+
+namespace {
+
+long readStandardInput(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t count = ::read(STDIN_FILENO, buffer, capacity);
+    if (count >= 0 || errno != EINTR) return count;
+  }
+}
+
+// A seekable input (a file) is left just after the request line; a pipe cannot be, and
+// what came after the line in the same read is simply never looked at.
+void giveBack(std::size_t unread) {
+  if (unread > 0) ::lseek(STDIN_FILENO, -static_cast<off_t>(unread), SEEK_CUR);
+}
+
+// One write for the whole answer; a pipe may take it in parts, which are sent on in order.
+// A failing output is not reported anywhere: there is nowhere left to report it.
+void writeStandardOutput(const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t count = ::write(STDOUT_FILENO, text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return;
+    written += static_cast<std::size_t>(count);
+  }
+}
+
+}  // namespace
+
+namespace halvik::bridge {
+
+int runBridgeProcess(CalendarStore& store) {
+  const RequestLine line = readRequestLine(readStandardInput, giveBack);
+  BridgeContext context{store, {}};
+  const WrittenAnswer answer = answerRequest(line, context);
+  writeStandardOutput(answer.line);
+  return answer.exitStatus;
+}
+
+}  // namespace halvik::bridge

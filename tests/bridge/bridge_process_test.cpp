@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "process_runner.h"
+
+namespace halvik::testing {
+namespace {
+
+using Json = nlohmann::json;
+
+std::string bridge() { return HALVIK_EVENTKIT_PATH; }
+
+const char* status = R"({"v":1,"op":"status"})";
+const std::string tooLong =
+    R"({"v":1,"ok":false,"error":{"code":"bad-request","message":"One request of at most 64 KB"}})";
+
+// A valid request padded with spaces to exactly `bytes` bytes.
+std::string paddedStatus(std::size_t bytes, const std::string& filler = " ") {
+  std::string line = "{\"op\":\"status\",\"v\":1,\"pad\":\"";
+  while (line.size() + filler.size() + 2 <= bytes) line += filler;
+  while (line.size() + 2 < bytes) line += ' ';
+  return line + "\"}";
+}
+
+TEST(BridgeProcess, AnswersOneLineAndExitsZeroWhateverTheInput) {
+  struct Case {
+    const char* name;
+    std::string input;
+    bool ok;
+  } cases[] = {
+      {"closed at once", "", false},
+      {"no final line feed", status, true},
+      {"CR LF", std::string(status) + "\r\n", true},
+      {"further lines are ignored", std::string(status) + "\nnot json\n", true},
+      {"exactly 65536 bytes", paddedStatus(65536) + "\n", true},
+      {"65537 bytes", paddedStatus(65537) + "\n", false},
+      {"65536 bytes of two-byte characters", paddedStatus(65536, "\xC3\xA9") + "\n", true},
+      {"a two-byte character over the limit", paddedStatus(65535) + "\xC3\xA9", false},
+      {"an error answer", R"({"v":1,"op":"events"})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = runProcess({bridge()}, c.input);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    ASSERT_FALSE(result.out.empty());
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1);
+    const Json answer = Json::parse(result.out);
+    EXPECT_EQ(answer["v"], 1);
+    EXPECT_EQ(answer["ok"], c.ok);
+  }
+  EXPECT_EQ(Json::parse(runProcess({bridge()}, "").out), Json::parse(tooLong));
+  EXPECT_EQ(Json::parse(runProcess({bridge()}, paddedStatus(65537)).out), Json::parse(tooLong));
+}
+
+TEST(BridgeProcess, AnswersTheFirstLineWithoutWaitingForTheEndOfInput) {
+  const ProcessResult result = runProcess({bridge()}, std::string(status) + "\n", true);
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(Json::parse(result.out)["ok"], true);
+}
+
+TEST(BridgeProcess, RefusesAGigabyteLineAfterReadingOnlyItsStart) {
+  const ProcessResult result =
+      runProcess({"/bin/sh", "-c", "head -c 1073741824 /dev/zero | \"$0\"", bridge()}, "");
+  EXPECT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(Json::parse(result.out), Json::parse(tooLong));
+}
+
+TEST(BridgeProcess, WritesTheFallbackLineWithStatusOneWhenTheAnswerIsNotText) {
+  const ProcessResult result =
+      runProcess({HALVIK_UNWRITABLE_BRIDGE_PATH}, R"({"v":1,"op":"lists"})");
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "{\"v\":1,\"ok\":false,\"error\":{\"code\":\"failed\",\"message\":\"The answer could not "
+            "be written\"}}\n");
+}
+
+}  // namespace
+}  // namespace halvik::testing
