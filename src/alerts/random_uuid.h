@@ -1,0 +1,10 @@
+#pragma once
+
+#include <string>
+
+namespace halvik::alerts {
+
+// A random (version 4) UUID in upper-case text form, 36 characters.
+std::string randomUuid();
+
+}  // namespace halvik::alerts
