@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+
+#include "alerts/random_uuid.h"
+#include "fake_platform.h"
+#include "temporary_folder.h"
+
+namespace halvik::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PosterTest : public ::testing::Test {
+ protected:
+  Arguments post(std::vector<std::string> extra = {}) {
+    Arguments arguments{"halvik-alerts", "post", "--body", "Dinner is ready", "--thread",
+                        "kitchen-1", "--keeper", keeper.path()};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+  }
+  TemporaryFolder keeper;
+  FakePoster poster;
+  FakePlatform& platform = poster.platform;
+};
+
+TEST_F(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
+  poster.launch(post({"--subtitle", "Kitchen"}));
+  EXPECT_EQ(platform.delegate, &poster.notifier);
+  EXPECT_EQ(platform.authorizationRequests, std::vector<unsigned>{6});
+  ASSERT_EQ(platform.added.size(), 1U);
+  const NotificationRequest& request = platform.added[0];
+  EXPECT_EQ(request.identifier, "UUID-1");
+  EXPECT_EQ(request.content.title, "Halvik");
+  EXPECT_EQ(request.content.subtitle, "Kitchen");
+  EXPECT_EQ(request.content.body, "Dinner is ready");
+  EXPECT_TRUE(request.content.defaultSound);
+  EXPECT_EQ(request.content.userInfo,
+            (std::map<std::string, std::string>{{"thread", "kitchen-1"}, {"keeper", keeper.path()}}));
+  platform.advance(999ms);
+  EXPECT_FALSE(platform.ended());
+  EXPECT_EQ(platform.delegate->willPresentNotification(), 18U);  // banner and sound meanwhile
+  platform.advance(1ms);
+  EXPECT_EQ(platform.exitStatus, 0);
+}
+
+TEST_F(PosterTest, ExitStatusesForRefusals) {
+  struct Case {
+    const char* name;
+    Arguments arguments;
+    std::optional<bool> granted;
+    bool addFails;
+    std::optional<int> atOnce, afterOneSecond;
+  } cases[] = {
+      {"bad command line", {"halvik-alerts", "post", "--body", "x"}, true, false, 64, 64},
+      {"not allowed", post(), false, false, 2, 2},
+      {"refused by the service", post(), true, true, std::nullopt, 3},
+      {"the user has not answered yet", post(), std::nullopt, false, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePoster fresh;
+    fresh.platform.grantAuthorization = c.granted;
+    fresh.platform.addFails = c.addFails;
+    fresh.launch(c.arguments);
+    EXPECT_EQ(fresh.platform.exitStatus, c.atOnce);
+    fresh.platform.advance(1s);
+    EXPECT_EQ(fresh.platform.exitStatus, c.afterOneSecond);
+  }
+  FakePoster bad;
+  bad.launch({"halvik-alerts", "post"});
+  EXPECT_TRUE(bad.platform.authorizationRequests.empty());
+}
+
+TEST(RandomUuid, IsFreshVersion4TextEachTime) {
+  const std::string first = randomUuid(), second = randomUuid();
+  EXPECT_NE(first, second);
+  ASSERT_EQ(first.size(), 36U);
+  EXPECT_EQ(first[8], '-');
+  EXPECT_EQ(first[14], '4');
+  EXPECT_TRUE(std::string("89AB").find(first[19]) != std::string::npos);
+}
+
+TEST_F(PosterTest, AClickDeliveryLaunchEndsAfterTenSecondsWithoutPosting) {
+  for (const Arguments& arguments :
+       {Arguments{"halvik-alerts"}, Arguments{"halvik-alerts", "POST"}, Arguments{"p", "Post", "--body", "x"}}) {
+    FakePoster fresh;
+    fresh.launch(arguments);
+    EXPECT_NE(fresh.platform.delegate, nullptr);
+    fresh.platform.advance(9999ms);
+    EXPECT_FALSE(fresh.platform.ended());
+    fresh.platform.advance(1ms);
+    EXPECT_TRUE(fresh.platform.terminated);
+    EXPECT_TRUE(fresh.platform.authorizationRequests.empty());
+    EXPECT_FALSE(fresh.platform.exitStatus);
+  }
+}
+
+}  // namespace
+}  // namespace halvik::testing
