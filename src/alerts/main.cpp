@@ -7,7 +7,7 @@
 #include "alerts/linux/no_notification_service.h"
 #include "alerts/linux/system_clock.h"
 #include "alerts/poster.h"
-#include "alerts/random_uuid.h"
+#include "shared/random_uuid.h"
 
 #ifndef HALVIK_CLICK_LAUNCH_MILLISECONDS
 #define HALVIK_CLICK_LAUNCH_MILLISECONDS 10000
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   PosterSettings settings{HALVIK_IDENTIFIER,
                           std::chrono::milliseconds(HALVIK_CLICK_LAUNCH_MILLISECONDS)};
-  Notifier notifier({loop, center, workspace, clock, randomUuid, [] { return long(getpid()); }},
+  Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, [] { return long(getpid()); }},
                     settings);
   const Arguments arguments(argv, argv + argc);
   loop.runAfter(std::chrono::milliseconds(0),

@@ -75,4 +75,18 @@ std::optional<Moment> momentFromComponents(const DueComponents& components) {
   return inLocalZone(*civil);
 }
 
+std::optional<DueComponents> normalisedComponents(const DueComponents& components) {
+  const std::optional<Civil> civil = normalised(components);
+  if (!civil) return std::nullopt;
+  DueComponents result = components;
+  result.year = static_cast<int>(civil->date.year());
+  result.month = static_cast<unsigned>(civil->date.month());
+  result.day = static_cast<unsigned>(civil->date.day());
+  if (components.hour || components.minute) {
+    result.hour = civil->hour;
+    result.minute = civil->minute;
+  }
+  return result;
+}
+
 }  // namespace halvik::bridge

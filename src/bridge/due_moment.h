@@ -13,4 +13,8 @@ namespace halvik::bridge {
 // next month). None when year, month or day is missing or the date is beyond reach.
 std::optional<Moment> momentFromComponents(const DueComponents& components);
 
+// The same components with month, day, hour and minute carried into range as above, for a
+// store that can only keep real dates; none when they name no date.
+std::optional<DueComponents> normalisedComponents(const DueComponents& components);
+
 }  // namespace halvik::bridge

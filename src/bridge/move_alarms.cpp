@@ -25,7 +25,7 @@ void moveAlarms(Reminder& reminder, const std::optional<Moment>& oldDue,
     else kept.push_back(alarm);
   }
   if (newDue) {
-    for (std::size_t i = 0; i < moved; ++i) kept.push_back(Alarm{*newDue, std::nullopt});
+    for (std::size_t i = 0; i < moved; ++i) kept.push_back(Alarm{*newDue, std::nullopt, std::nullopt});
   }
   reminder.alarms = std::move(kept);
 }

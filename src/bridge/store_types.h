@@ -43,6 +43,9 @@ struct DueComponents {
 struct Alarm {
   std::optional<Moment> absoluteDate;      // none: the alarm is relative to the due date
   std::optional<long long> relativeOffset;  // seconds from the due date, for relative alarms
+  // The store's own handle on an alarm it handed out, so that a save can tell the alarms
+  // kept from those removed; none for an alarm made by the bridge.
+  std::optional<int> storeKey;
 };
 
 struct Reminder {

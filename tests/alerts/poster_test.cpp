@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "alerts/random_uuid.h"
+#include "shared/random_uuid.h"
 #include "fake_platform.h"
 #include "temporary_folder.h"
 
@@ -71,7 +71,7 @@ TEST_F(PosterTest, ExitStatusesForRefusals) {
 }
 
 TEST(RandomUuid, IsFreshVersion4TextEachTime) {
-  const std::string first = randomUuid(), second = randomUuid();
+  const std::string first = halvik::randomUuid(), second = halvik::randomUuid();
   EXPECT_NE(first, second);
   ASSERT_EQ(first.size(), 36U);
   EXPECT_EQ(first[8], '-');

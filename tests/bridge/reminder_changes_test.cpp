@@ -12,6 +12,9 @@ using namespace std::chrono_literals;
 using testing::answer;
 using testing::errorOf;
 
+Alarm absolute(Moment at) { return {at, std::nullopt, std::nullopt}; }
+Alarm relative(long long seconds) { return {std::nullopt, seconds, std::nullopt}; }
+
 class ReminderChangesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,7 +70,7 @@ TEST(MoveAlarms, MovesOnlyAbsoluteAlarmsWithinAMinuteEachToItsOwn) {
   const Moment oldDue = sys_days(2026y / 11 / 22) + 9h;
   const Moment newDue = sys_days(2026y / 12 / 1) + 9h;
   Reminder r;
-  r.alarms = {{oldDue - 59s, {}}, {oldDue + 60s, {}}, {oldDue, {}}, {{}, -900}, {oldDue - 60s, {}}};
+  r.alarms = {absolute(oldDue - 59s), absolute(oldDue + 60s), absolute(oldDue), relative(-900), absolute(oldDue - 60s)};
   Reminder unchanged = r;
   moveAlarms(unchanged, std::nullopt, newDue);
   EXPECT_EQ(unchanged.alarms.size(), 5U);
@@ -81,7 +84,7 @@ TEST(MoveAlarms, MovesOnlyAbsoluteAlarmsWithinAMinuteEachToItsOwn) {
   EXPECT_EQ(r.alarms[4].absoluteDate, newDue);
 
   Reminder removed;
-  removed.alarms = {{oldDue, {}}, {oldDue - 1h, {}}};
+  removed.alarms = {absolute(oldDue), absolute(oldDue - 1h)};
   moveAlarms(removed, oldDue, std::nullopt);
   ASSERT_EQ(removed.alarms.size(), 1U);
   EXPECT_EQ(removed.alarms[0].absoluteDate, oldDue - 1h);
@@ -176,7 +179,7 @@ TEST_F(ReminderChangesTest, AddCleansTheTitleAndChoosesTheList) {
 TEST_F(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
   milk().due = DueComponents{2026, 11, 22, 9, 30, std::nullopt};
   const Moment oldDue = sys_days(2026y / 11 / 22) + 8h + 30min;  // 09:30 in Berlin
-  milk().alarms = {{oldDue, {}}, {oldDue - 15min, {}}};
+  milk().alarms = {absolute(oldDue), absolute(oldDue - 15min)};
   const Json got = ask("update", {{"id", "milk"}, {"due", "2026-12-01"}});
   EXPECT_EQ(got, (Json{{"v", 1}, {"ok", true}, {"id", "milk"}, {"title", "Buy milk"},
                        {"due", "2026-12-01T08:30:00Z"}}));
@@ -187,7 +190,7 @@ TEST_F(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
 
 TEST_F(ReminderChangesTest, UpdateOfADayKeepsADayAndMovesAMidnightAlarm) {
   milk().due = DueComponents{2026, 11, 22, std::nullopt, std::nullopt, std::nullopt};
-  milk().alarms = {{sys_days(2026y / 11 / 21) + 23h, {}}};  // local midnight of the 22nd
+  milk().alarms = {absolute(sys_days(2026y / 11 / 21) + 23h)};  // local midnight of the 22nd
   EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", "2026-12-01"}})["due"], "2026-12-01");
   EXPECT_EQ(milk().alarms[0].absoluteDate, sys_days(2026y / 11 / 30) + 23h);
 }
@@ -195,7 +198,7 @@ TEST_F(ReminderChangesTest, UpdateOfADayKeepsADayAndMovesAMidnightAlarm) {
 TEST_F(ReminderChangesTest, UpdateWithNullRemovesTheDueAndItsAlarm) {
   milk().due = DueComponents{2026, 11, 22, 9, 0, std::nullopt};
   const Moment nine = sys_days(2026y / 11 / 22) + 8h;
-  milk().alarms = {{nine, {}}, {nine - 1h, {}}};
+  milk().alarms = {absolute(nine), absolute(nine - 1h)};
   EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", nullptr}})["due"], nullptr);
   EXPECT_FALSE(milk().due);
   ASSERT_EQ(milk().alarms.size(), 1U);
@@ -203,7 +206,7 @@ TEST_F(ReminderChangesTest, UpdateWithNullRemovesTheDueAndItsAlarm) {
 }
 
 TEST_F(ReminderChangesTest, UpdateWithoutChangesStillSaves) {
-  milk().alarms = {{sys_days(2026y / 11 / 22), {}}};
+  milk().alarms = {absolute(sys_days(2026y / 11 / 22))};
   EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", "2026-12-01"}})["due"], "2026-12-01");
   EXPECT_EQ(milk().alarms[0].absoluteDate, sys_days(2026y / 11 / 22));  // no old due: no move
   EXPECT_EQ(ask("update", {{"id", "milk"}, {"title", " Oat milk "}}),

@@ -1,10 +1,10 @@
-#include "alerts/random_uuid.h"
+#include "shared/random_uuid.h"
 
 #include <array>
 #include <cstdio>
 #include <random>
 
-namespace halvik::alerts {
+namespace halvik {
 
 std::string randomUuid() {
   std::random_device source;
@@ -20,4 +20,4 @@ std::string randomUuid() {
   return text;
 }
 
-}  // namespace halvik::alerts
+}  // namespace halvik

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace halvik::alerts {
+namespace halvik {
 
 // A random (version 4) UUID in upper-case text form, 36 characters.
 std::string randomUuid();
 
-}  // namespace halvik::alerts
+}  // namespace halvik

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <libical/ical.h>
+
+#include "bridge/store_types.h"
+
+namespace halvik::store {
+
+// A parsed iCalendar text, freed with it.
+using ParsedCalendar = std::unique_ptr<icalcomponent, void (*)(icalcomponent*)>;
+
+// Parses file text made valid UTF-8 first, so one bad byte costs at most a character; none
+// when the text holds no calendar.
+ParsedCalendar parseCalendar(const std::string& fileText);
+
+// Where an item came from: its collection and the file's name without ".ics", which
+// identifies items that carry no UID.
+struct ItemSource {
+  std::string calendarIdentifier;
+  std::string fileStem;
+};
+
+// Every occurrence of the file's events that overlaps [from, to): recurrences expanded
+// (RRULE, RDATE, EXDATE) and instances replaced by their RECURRENCE-ID overrides.
+std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
+                                            bridge::Moment from, bridge::Moment to);
+
+// The file's to-dos. Alarms carry their position among the to-do's VALARMs as store key.
+std::vector<bridge::Reminder> remindersInCalendar(icalcomponent* calendar, const ItemSource& source);
+
+// The UID of a component, or the file stem for one without.
+std::string itemIdentifier(icalcomponent* component, const ItemSource& source);
+
+}  // namespace halvik::store

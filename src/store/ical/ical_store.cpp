@@ -1,0 +1,203 @@
+#include "store/ical/ical_store.h"
+
+#include <thread>
+
+#include "shared/random_uuid.h"
+#include "store/ical/folder_access.h"
+#include "store/ical/ical_items.h"
+#include "store/ical/todo_text.h"
+
+namespace halvik::store {
+namespace {
+
+using bridge::Calendar;
+using bridge::EntityType;
+
+Calendar calendarOf(const Collection& collection, EntityType type) {
+  return {collection.identifier, collection.title, collection.accountTitle, collection.colour,
+          type == EntityType::event ? bridge::eventEntityMask : bridge::reminderEntityMask};
+}
+
+bool chosen(const Collection& collection, const bridge::CalendarStore::CalendarChoice& choice) {
+  if (!choice) return true;
+  for (const Calendar& c : *choice) {
+    if (c.identifier == collection.identifier) return true;
+  }
+  return false;
+}
+
+std::string stemOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash + 1);
+  return name.substr(0, name.size() - 4);  // item files end in ".ics"
+}
+
+// Calls `visit(file, calendar, source)` for every parsed item file of the chosen collections.
+template <typename Visit>
+void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
+                     Visit visit) {
+  for (const Collection& collection : collections(kindFolder)) {
+    if (!chosen(collection, choice)) continue;
+    for (const std::string& path : itemFiles(collection.path)) {
+      const auto file = readItemFile(path);
+      if (!file) continue;
+      const ParsedCalendar calendar = parseCalendar(file->text);
+      if (!calendar) continue;
+      visit(*file, calendar.get(), ItemSource{collection.identifier, stemOf(path)});
+    }
+  }
+}
+
+using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
+
+// Runs on a thread of the store's own, as the platform's searches do; it owns copies of all
+// it reads, so it may outlive the store object and the operation that started it.
+void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists,
+                     ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
+  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), keep = std::move(keep),
+               found = std::move(found)] {
+    std::vector<bridge::Reminder> matching;
+    forEachItemFile(kindFolder, lists, [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source) {
+      for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
+        if (keep(r)) matching.push_back(std::move(r));
+      }
+    });
+    found(std::move(matching));
+  }).detach();
+}
+
+}  // namespace
+
+IcalStore::IcalStore(StoreRoot root, Clock clock) : root_(std::move(root)), clock_(std::move(clock)) {}
+
+bridge::Moment IcalStore::systemNow() {
+  return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+int IcalStore::authorizationStatus(EntityType type) { return folderStatus(root_.kindFolder(type)); }
+
+// Only a user who has never had the folder is given one; any other state is the user's own
+// doing, and asking changes nothing.
+void IcalStore::requestAccess(EntityType type, Done done) {
+  if (folderStatus(root_.kindFolder(type)) == 0) {
+    if (type == EntityType::event) createKindFolder(root_.kindFolder(type), "calendar", "Calendar");
+    else createKindFolder(root_.kindFolder(type), "reminders", "Reminders");
+  }
+  done();
+}
+
+std::vector<Calendar> IcalStore::calendars(EntityType type) {
+  std::vector<Calendar> result;
+  for (const Collection& c : collections(root_.kindFolder(type))) result.push_back(calendarOf(c, type));
+  return result;
+}
+
+// The first reminder list in the store's order; a user chooses another with its order file.
+std::optional<Calendar> IcalStore::defaultCalendarForNewReminders() {
+  const auto lists = collections(root_.kindFolder(EntityType::reminder));
+  if (lists.empty()) return std::nullopt;
+  return calendarOf(lists.front(), EntityType::reminder);
+}
+
+std::optional<Calendar> IcalStore::calendarWithIdentifier(const std::string& identifier) {
+  for (EntityType type : {EntityType::reminder, EntityType::event}) {
+    for (const Collection& c : collections(root_.kindFolder(type))) {
+      if (c.identifier == identifier) return calendarOf(c, type);
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<IcalStore::ReadReminder> IcalStore::findReminder(const std::string& identifier) {
+  std::optional<ReadReminder> found;
+  forEachItemFile(root_.kindFolder(EntityType::reminder), std::nullopt,
+                  [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
+                    if (found) return;
+                    for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
+                      if (r.identifier == identifier) {
+                        found = ReadReminder{file, std::move(r)};
+                        return;
+                      }
+                    }
+                  });
+  return found;
+}
+
+std::optional<bridge::CalendarItem> IcalStore::calendarItemWithIdentifier(const std::string& identifier) {
+  if (auto reminder = findReminder(identifier)) {
+    read_[identifier] = *reminder;
+    return reminder->reminder;
+  }
+  std::optional<bridge::CalendarItem> event;
+  forEachItemFile(root_.kindFolder(EntityType::event), std::nullopt,
+                  [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source) {
+                    if (event) return;
+                    for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
+                         c != nullptr; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+                      if (itemIdentifier(c, source) != identifier) continue;
+                      bridge::Event e;
+                      e.calendarItemIdentifier = identifier;
+                      e.calendarIdentifier = source.calendarIdentifier;
+                      event = e;
+                      return;
+                    }
+                  });
+  return event;
+}
+
+std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment to,
+                                             const CalendarChoice& calendars) {
+  std::vector<bridge::Event> found;
+  forEachItemFile(root_.kindFolder(EntityType::event), calendars,
+                  [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source) {
+                    for (bridge::Event& e : eventsInCalendar(calendar, source, from, to)) {
+                      found.push_back(std::move(e));
+                    }
+                  });
+  return found;
+}
+
+void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
+  searchReminders(root_.kindFolder(EntityType::reminder), lists,
+                  [](const bridge::Reminder& r) { return !r.completed; }, std::move(found));
+}
+
+void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
+                                        RemindersFound found) {
+  searchReminders(root_.kindFolder(EntityType::reminder), lists,
+                  [since](const bridge::Reminder& r) {
+                    return r.completed && r.completionDate && *r.completionDate >= since;
+                  },
+                  std::move(found));
+}
+
+bool IcalStore::saveReminder(bridge::Reminder& reminder) {
+  if (reminder.identifier.empty()) return saveNew(reminder);
+  auto read = read_.find(reminder.identifier);
+  if (read == read_.end()) {
+    auto found = findReminder(reminder.identifier);
+    if (!found) return false;
+    read = read_.emplace(reminder.identifier, std::move(*found)).first;
+  }
+  const auto text = patchTodo(read->second.file.text, reminder.identifier, read->second.reminder,
+                              reminder, clock_());
+  if (!text || !replaceIfUnchanged(read->second.file, *text)) return false;
+  read_.erase(read);
+  return true;
+}
+
+bool IcalStore::saveNew(bridge::Reminder& reminder) {
+  std::optional<Collection> list;
+  for (const Collection& c : collections(root_.kindFolder(EntityType::reminder))) {
+    if (c.identifier == reminder.calendarIdentifier) list = c;
+  }
+  if (!list) return false;
+  // A UID of our own making is always safe as a file name.
+  const std::string uid = halvik::randomUuid();
+  const auto text = newTodoText(reminder, uid, clock_());
+  if (!text || !createExclusively(list->path, uid + ".ics", *text)) return false;
+  reminder.identifier = uid;
+  return true;
+}
+
+}  // namespace halvik::store

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "bridge/calendar_store.h"
+#include "store/ical/item_files.h"
+#include "store/ical/vdir.h"
+
+namespace halvik::store {
+
+// Calendars and reminders kept as folders of iCalendar files (see vdir.h), the layout that
+// vdirsyncer syncs with CalDAV servers and that khal and todoman read and write.
+// Files that do not parse, or hold no event or to-do, are skipped and never rewritten.
+// Reminder searches call back from a thread of the store's own.
+class IcalStore : public bridge::CalendarStore {
+ public:
+  using Clock = std::function<bridge::Moment()>;
+  explicit IcalStore(StoreRoot root, Clock clock = systemNow);
+
+  int authorizationStatus(bridge::EntityType type) override;
+  void requestAccess(bridge::EntityType type, Done done) override;
+  std::vector<bridge::Calendar> calendars(bridge::EntityType type) override;
+  std::optional<bridge::Calendar> defaultCalendarForNewReminders() override;
+  std::optional<bridge::Calendar> calendarWithIdentifier(const std::string& identifier) override;
+  std::optional<bridge::CalendarItem> calendarItemWithIdentifier(
+      const std::string& identifier) override;
+  std::vector<bridge::Event> events(bridge::Moment from, bridge::Moment to,
+                                    const CalendarChoice& calendars) override;
+  void fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) override;
+  void fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
+                               RemindersFound found) override;
+  bool saveReminder(bridge::Reminder& reminder) override;
+
+  static bridge::Moment systemNow();
+
+ private:
+  // A reminder as it was read, with the file version it came from.
+  struct ReadReminder {
+    ItemFile file;
+    bridge::Reminder reminder;
+  };
+  std::optional<ReadReminder> findReminder(const std::string& identifier);
+  bool saveNew(bridge::Reminder& reminder);
+
+  StoreRoot root_;
+  Clock clock_;
+  std::map<std::string, ReadReminder> read_;
+};
+
+}  // namespace halvik::store

@@ -1,0 +1,103 @@
+#include "store/ical/ical_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace halvik::store {
+
+using namespace std::chrono;
+
+icaltimezone* resolveZone(const std::string& tzid, icalcomponent* calendar) {
+  if (tzid.empty()) return nullptr;
+  if (tzid == "UTC" || tzid == "Etc/UTC" || tzid == "GMT") return icaltimezone_get_utc_timezone();
+  if (icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid.c_str())) return zone;
+  if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str())) return zone;
+  if (calendar != nullptr) {
+    if (icaltimezone* zone = icalcomponent_get_timezone(calendar, tzid.c_str())) return zone;
+  }
+  return nullptr;
+}
+
+std::optional<StatedTime> statedTime(icalproperty* property, icalcomponent* calendar) {
+  if (property == nullptr) return std::nullopt;
+  icalvalue* value = icalproperty_get_value(property);
+  if (value == nullptr) return std::nullopt;
+  icaltimetype time = icaltime_null_time();
+  const icalvalue_kind kind = icalvalue_isa(value);
+  if (kind == ICAL_DATE_VALUE) {
+    time = icalvalue_get_date(value);
+  } else if (kind == ICAL_DATETIME_VALUE) {
+    time = icalvalue_get_datetime(value);
+  } else if (kind == ICAL_DATETIMEPERIOD_VALUE) {
+    const icaldatetimeperiodtype period = icalvalue_get_datetimeperiod(value);
+    time = icaltime_is_null_time(period.time) ? period.period.start : period.time;
+  } else if (kind == ICAL_PERIOD_VALUE) {
+    time = icalvalue_get_period(value).start;
+  } else {
+    return std::nullopt;
+  }
+  if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+  StatedTime stated;
+  if (time.is_date) {
+    stated.kind = StatedTime::Kind::date;
+  } else if (icaltime_is_utc(time)) {
+    stated.kind = StatedTime::Kind::utc;
+  } else if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+    stated.tzid = icalparameter_get_tzid(tzid) ? icalparameter_get_tzid(tzid) : "";
+    stated.zone = resolveZone(stated.tzid, calendar);
+    stated.kind = stated.zone ? StatedTime::Kind::zoned : StatedTime::Kind::floating;
+  }
+  time.zone = nullptr;  // the kind says how to read it; libical must not convert on its own
+  stated.time = time;
+  return stated;
+}
+
+StatedTime withTime(const StatedTime& like, icaltimetype time) {
+  StatedTime stated = like;
+  time.zone = nullptr;
+  time.is_date = like.kind == StatedTime::Kind::date;
+  stated.time = time;
+  return stated;
+}
+
+bridge::Moment toMoment(const StatedTime& stated) {
+  const icaltimetype& t = stated.time;
+  switch (stated.kind) {
+    case StatedTime::Kind::utc: {
+      const sys_days date = sys_days(year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                                                    day(static_cast<unsigned>(t.day))));
+      return date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
+    }
+    case StatedTime::Kind::zoned:
+      return bridge::Moment(seconds(icaltime_as_timet_with_zone(t, stated.zone)));
+    case StatedTime::Kind::date:
+    case StatedTime::Kind::floating:
+      break;
+  }
+  std::tm local{};
+  local.tm_year = t.year - 1900;
+  local.tm_mon = t.month - 1;
+  local.tm_mday = t.day;
+  if (stated.kind == StatedTime::Kind::floating) {
+    local.tm_hour = t.hour;
+    local.tm_min = t.minute;
+    local.tm_sec = t.second;
+  }
+  local.tm_isdst = -1;
+  return bridge::Moment(seconds(std::mktime(&local)));
+}
+
+std::string utcText(bridge::Moment moment) {
+  const sys_seconds whole = floor<seconds>(moment);
+  const sys_days date = floor<days>(whole);
+  const year_month_day ymd(date);
+  const hh_mm_ss<seconds> time(whole - date);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+}  // namespace halvik::store

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+namespace halvik::store {
+
+// What tells one version of a file from another, as vdirsyncer's etag does: modification
+// time to the nanosecond, inode and size.
+struct FileStamp {
+  ino_t inode = 0;
+  off_t size = 0;
+  long long modifiedSeconds = 0;
+  long modifiedNanoseconds = 0;
+  mode_t mode = 0;
+  bool operator==(const FileStamp& other) const {
+    return inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds &&
+           modifiedNanoseconds == other.modifiedNanoseconds;
+  }
+};
+
+struct ItemFile {
+  std::string path;
+  std::string text;
+  FileStamp stamp;
+};
+
+// The file's text with the stamp it had when read; none when it cannot be read.
+std::optional<ItemFile> readItemFile(const std::string& path);
+std::optional<FileStamp> stampOf(const std::string& path);
+
+// Replaces the file with `text`, keeping its name and mode, only if it is still the version
+// that was read: the text goes to a hidden temporary file in the same folder, is flushed, and
+// is renamed over the original in one step. False, with the other writer's version left in
+// place, when the file changed since it was read or anything fails.
+bool replaceIfUnchanged(const ItemFile& read, const std::string& text);
+
+// Creates `folder/name` with `text` (mode 0600) without ever overwriting a file of that name:
+// written whole under a temporary name first, then moved into place only if the name is free.
+bool createExclusively(const std::string& folder, const std::string& name, const std::string& text);
+
+}  // namespace halvik::store

@@ -1,0 +1,132 @@
+#include "store/ical/vdir.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "text/valid_utf8.h"
+
+namespace halvik::store {
+namespace {
+
+std::optional<std::string> readSmallFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::string text(4096, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
+}
+
+std::string trimmed(const std::string& text) {
+  const auto isSpace = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t first = 0, last = text.size();
+  while (first < last && isSpace(static_cast<unsigned char>(text[first]))) ++first;
+  while (last > first && isSpace(static_cast<unsigned char>(text[last - 1]))) --last;
+  return text.substr(first, last - first);
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::optional<std::string> accountOf(const std::string& kindFolder, const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path realCollection = fs::canonical(path, error);
+  const fs::path realKind = fs::canonical(kindFolder, error);
+  if (realCollection.empty() || realKind.empty()) return std::nullopt;
+  fs::path holder = realCollection.parent_path();
+  if (holder == realKind && realKind == fs::absolute(kindFolder).lexically_normal()) {
+    return std::nullopt;  // our own folder, not an account's storage
+  }
+  return text::toValidUtf8(holder.filename().string());
+}
+
+}  // namespace
+
+StoreRoot StoreRoot::fromEnvironment() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return {std::string(data) + "/halvik"};
+  const char* home = std::getenv("HOME");
+  return {std::string(home != nullptr ? home : "") + "/.local/share/halvik"};
+}
+
+std::string StoreRoot::kindFolder(bridge::EntityType type) const {
+  return path + (type == bridge::EntityType::event ? "/calendars" : "/reminders");
+}
+
+std::optional<bridge::Colour> parseColour(const std::string& text) {
+  const std::string colour = trimmed(text);
+  if ((colour.size() != 7 && colour.size() != 9) || colour[0] != '#') return std::nullopt;
+  std::vector<double> components;
+  for (std::size_t i = 1; i < colour.size(); i += 2) {
+    const int high = hexValue(colour[i]), low = hexValue(colour[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    components.push_back((high * 16 + low) / 255.0);
+  }
+  components.resize(3);
+  components.push_back(1.0);
+  return bridge::Colour{bridge::Colour::Space::srgb, components};
+}
+
+std::vector<Collection> collections(const std::string& kindFolder) {
+  std::vector<Collection> found;
+  DIR* folder = opendir(kindFolder.c_str());
+  if (folder == nullptr) return found;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    const std::string path = kindFolder + "/" + name;
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    Collection collection{text::toValidUtf8(name), path, text::toValidUtf8(name), {}, {}, {}};
+    if (auto title = readSmallFile(path + "/displayname")) {
+      const std::string t = trimmed(text::toValidUtf8(*title));
+      if (!t.empty()) collection.title = t;
+    }
+    if (auto colour = readSmallFile(path + "/color")) collection.colour = parseColour(*colour);
+    if (auto order = readSmallFile(path + "/order")) {
+      char* end = nullptr;
+      const std::string text = trimmed(*order);
+      const double value = std::strtod(text.c_str(), &end);
+      if (!text.empty() && end == text.c_str() + text.size()) collection.order = value;
+    }
+    collection.accountTitle = accountOf(kindFolder, path);
+    found.push_back(std::move(collection));
+  }
+  closedir(folder);
+  std::sort(found.begin(), found.end(), [](const Collection& a, const Collection& b) {
+    if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
+    if (a.order && *a.order != *b.order) return *a.order < *b.order;
+    return a.identifier < b.identifier;
+  });
+  return found;
+}
+
+std::vector<std::string> itemFiles(const std::string& collectionPath) {
+  std::vector<std::string> files;
+  DIR* folder = opendir(collectionPath.c_str());
+  if (folder == nullptr) return files;
+  while (const dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.empty() || name[0] == '.' || name.size() <= 4 ||
+        name.compare(name.size() - 4, 4, ".ics") != 0) {
+      continue;
+    }
+    files.push_back(collectionPath + "/" + name);
+  }
+  closedir(folder);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace halvik::store
