@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "bridge/bridge_harness.h"
+#include "ical_fixture.h"
+#include "store/ical/vdir.h"
+
+namespace halvik::testing {
+namespace {
+
+using namespace std::chrono;
+using namespace std::chrono_literals;
+using bridge::EntityType;
+namespace fs = std::filesystem;
+
+bridge::Moment fixedNow() { return sys_days(2026y / 12 / 15) + 12h; }
+
+class IcalStoreTest : public ::testing::Test {
+ protected:
+  Json ask(const std::string& op, Json fields = Json::object()) {
+    fields["v"] = 1;
+    fields["op"] = op;
+    return answer(store, fields, bridge::Timeouts{5s, 5s});
+  }
+  Json events(const std::string& from, const std::string& to) {
+    return ask("events", {{"from", from}, {"to", to}})["events"];
+  }
+  InTimeZone zone{"Europe/Berlin"};
+  IcalFolder folder;
+  store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
+};
+
+TEST_F(IcalStoreTest, AccessWordsComeFromTheFolders) {
+  const std::pair<mode_t, const char*> table[] = {
+      {0700, "full"}, {0300, "write-only"}, {0500, "restricted"}, {0100, "denied"}, {0, "denied"}};
+  for (const auto& [mode, word] : table) {
+    SCOPED_TRACE(word);
+    chmod(folder.reminders().c_str(), mode);
+    EXPECT_EQ(ask("status")["reminders"], word);
+  }
+  chmod(folder.reminders().c_str(), 0700);
+  fs::remove_all(folder.calendars());
+  EXPECT_EQ(ask("status")["calendars"], "not-determined");
+  folder.write(folder.calendars(), "not a folder");
+  EXPECT_EQ(ask("status")["calendars"], "denied");
+}
+
+TEST_F(IcalStoreTest, RequestGivesANewUserAFolderAndChangesNothingElse) {
+  IcalFolder fresh;
+  fs::remove_all(fresh.root());
+  store::IcalStore empty{store::StoreRoot{fresh.root() + "/deeper"}, fixedNow};
+  EXPECT_EQ(answer(empty, {{"v", 1}, {"op", "request"}, {"service", "reminders"}})["status"], "full");
+  EXPECT_EQ(permissionsOf(fresh.root() + "/deeper/reminders"), 0700U);
+  const Json added = answer(empty, {{"v", 1}, {"op", "add"}, {"title", "First"}});
+  EXPECT_EQ(added["ok"], true);
+  EXPECT_EQ(answer(empty, {{"v", 1}, {"op", "status"}})["calendars"], "not-determined");
+
+  chmod(folder.calendars().c_str(), 0500);
+  EXPECT_EQ(ask("request", {{"service", "calendars"}})["status"], "restricted");
+  EXPECT_EQ(permissionsOf(folder.calendars()), 0500U);
+}
+
+TEST_F(IcalStoreTest, CollectionsFollowOrderThenNameWithTheirMetadata) {
+  folder.write(folder.reminders() + "/home/displayname", "  Home list \n");
+  folder.write(folder.reminders() + "/home/color", "#FF8000\n");
+  folder.write(folder.reminders() + "/b-errands/order", "2");
+  folder.write(folder.reminders() + "/b-errands/color", "#00ff0080");
+  folder.write(folder.reminders() + "/a-later/color", "red");
+  folder.write(folder.reminders() + "/home/order", "1");
+  fs::create_directories(folder.reminders() + "/.hidden");
+  folder.write(folder.reminders() + "/stray.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+  EXPECT_EQ(ask("lists")["lists"], Json::parse(R"([
+    {"id":"home","title":"Home list","color":"#ff8000","default":true},
+    {"id":"b-errands","title":"b-errands","color":"#00ff00"},
+    {"id":"a-later","title":"a-later"}])"));
+}
+
+TEST_F(IcalStoreTest, TheAccountIsTheFolderThatReallyHoldsTheCollection) {
+  IcalFolder sync;  // stands for vdirsyncer's storage: one folder per account
+  fs::create_directories(sync.root() + "/work-account/team");
+  fs::create_directory_symlink(sync.root() + "/work-account/team", folder.calendars() + "/team");
+  const Json calendars = ask("lists")["calendars"];
+  ASSERT_EQ(calendars.size(), 2U);
+  EXPECT_EQ(calendars[0]["account"], "work-account");
+  EXPECT_FALSE(calendars[1].contains("account"));
+
+  fs::remove_all(folder.reminders());
+  fs::create_directories(sync.root() + "/personal/todo");
+  fs::create_directory_symlink(sync.root() + "/personal", folder.reminders());
+  EXPECT_EQ(ask("lists")["lists"][0]["account"], "personal");
+}
+
+TEST_F(IcalStoreTest, OnlyParsableIcsFilesAreItems) {
+  const std::string good = "BEGIN:VTODO\r\nUID:good\r\nSUMMARY:Good\r\nEND:VTODO\r\n";
+  folder.todo("good.ics", good);
+  folder.todo("good.ics.tmp", good);
+  folder.todo(".hidden.ics", good);
+  folder.todo("noextension", good);
+  const std::string broken = "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\n";
+  const std::string brokenPath = folder.write(folder.reminders() + "/home/broken.ics", broken);
+  folder.write(folder.reminders() + "/home/empty.ics", "");
+  folder.write(folder.reminders() + "/home/binary.ics", std::string("\0\1\2\xFF", 4));
+  folder.todo("journal.ics", "BEGIN:VJOURNAL\r\nUID:j\r\nEND:VJOURNAL\r\n");
+  folder.todo("bad-bytes.ics", "BEGIN:VTODO\r\nUID:bytes\r\nSUMMARY:caf\xE9 ok\r\nEND:VTODO\r\n");
+  const Json reminders = ask("reminders")["reminders"];
+  ASSERT_EQ(reminders.size(), 2U);
+  EXPECT_EQ(reminders[0]["title"], "caf\xEF\xBF\xBD ok");
+  EXPECT_EQ(reminders[1]["id"], "good");
+  EXPECT_EQ(readFile(brokenPath), broken);
+}
+
+TEST_F(IcalStoreTest, TimedEventsResolveTheirZones) {
+  folder.event("zones.ics",
+               "BEGIN:VEVENT\r\nUID:london\r\nSUMMARY:London\r\n"
+               "DTSTART;TZID=Europe/London:20260701T090000\r\nDTEND;TZID=Europe/London:20260701T100000\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:utc\r\nDTSTART:20260701T120000Z\r\nDURATION:PT90M\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:floating\r\nDTSTART:20260701T150000\r\nEND:VEVENT\r\n"
+               "BEGIN:VTIMEZONE\r\nTZID:Custom Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+               "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
+               "BEGIN:VEVENT\r\nUID:embedded\r\nDTSTART;TZID=Custom Zone:20260701T180000\r\n"
+               "DTEND;TZID=Custom Zone:20260701T190000\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:unknown\r\nDTSTART;TZID=Nowhere/Special:20260701T200000\r\n"
+               "DTEND;TZID=Nowhere/Special:20260701T210000\r\nEND:VEVENT\r\n");
+  const Json got = events("2026-07-01T00:00:00Z", "2026-07-02T00:00:00Z");
+  std::vector<std::string> spans;
+  for (const Json& e : got) spans.push_back(e["id"].get<std::string>() + " " + e["start"].get<std::string>() + " " + e["end"].get<std::string>());
+  EXPECT_EQ(spans, (std::vector<std::string>{
+                       "london 2026-07-01T08:00:00Z 2026-07-01T09:00:00Z",
+                       "utc 2026-07-01T12:00:00Z 2026-07-01T13:30:00Z",
+                       "floating 2026-07-01T13:00:00Z 2026-07-01T13:00:00Z",  // local time
+                       "embedded 2026-07-01T15:00:00Z 2026-07-01T16:00:00Z",
+                       "unknown 2026-07-01T18:00:00Z 2026-07-01T19:00:00Z",  // read as local
+                   }));
+}
+
+TEST_F(IcalStoreTest, AllDayEventsSpanTheirDaysInTheUsersZone) {
+  folder.event("days.ics",
+               "BEGIN:VEVENT\r\nUID:two-days\r\nDTSTART;VALUE=DATE:20261122\r\nDTEND;VALUE=DATE:20261124\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:no-end\r\nDTSTART;VALUE=DATE:20261125\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:duration\r\nDTSTART;VALUE=DATE:20261126\r\nDURATION:P2D\r\nEND:VEVENT\r\n");
+  const Json got = events("2026-11-20T00:00:00Z", "2026-11-30T00:00:00Z");
+  ASSERT_EQ(got.size(), 3U);
+  EXPECT_EQ(got[0], (Json{{"id", "two-days"}, {"title", ""}, {"calendar", "work"}, {"allDay", true},
+                          {"start", "2026-11-21T23:00:00Z"}, {"end", "2026-11-23T23:00:00Z"}}));
+  EXPECT_EQ(got[1]["end"], "2026-11-25T23:00:00Z");
+  EXPECT_EQ(got[2]["end"], "2026-11-27T23:00:00Z");
+}
+
+TEST_F(IcalStoreTest, RecurrencesExpandWithExceptionsAndOverrides) {
+  folder.event("weekly.ics",
+               "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+               "DTSTART;TZID=Europe/Berlin:20261102T093000\r\nDTEND;TZID=Europe/Berlin:20261102T094500\r\n"
+               "RRULE:FREQ=WEEKLY;COUNT=6\r\nEXDATE;TZID=Europe/Berlin:20261109T093000\r\n"
+               "RDATE;TZID=Europe/Berlin:20261105T140000\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup moved\r\n"
+               "RECURRENCE-ID;TZID=Europe/Berlin:20261116T093000\r\n"
+               "DTSTART;TZID=Europe/Berlin:20261117T110000\r\nDTEND;TZID=Europe/Berlin:20261117T111500\r\nEND:VEVENT\r\n");
+  const Json got = events("2026-11-01T00:00:00Z", "2026-11-30T00:00:00Z");
+  std::vector<std::string> starts;
+  for (const Json& e : got) starts.push_back(e["start"].get<std::string>() + " " + e["title"].get<std::string>());
+  EXPECT_EQ(starts, (std::vector<std::string>{
+                        "2026-11-02T08:30:00Z Standup", "2026-11-05T13:00:00Z Standup",
+                        "2026-11-17T10:00:00Z Standup moved", "2026-11-23T08:30:00Z Standup"}));
+}
+
+TEST_F(IcalStoreTest, EveryFixtureReadsWithoutHarm) {
+  for (const auto& entry : fs::directory_iterator(HALVIK_FIXTURES "/ics/khal")) {
+    if (entry.path().extension() == ".ics") {
+      fs::copy_file(entry.path(), folder.calendars() + "/work/" + entry.path().filename().string());
+    }
+  }
+  const Json got = ask("events", {{"from", "2014-01-01T00:00:00Z"}, {"to", "2014-01-31T00:00:00Z"}});
+  EXPECT_EQ(got["ok"], true);
+  const Json april = ask("events", {{"from", "2014-04-01T00:00:00Z"}, {"to", "2014-05-01T00:00:00Z"}});
+  EXPECT_GT(april["events"].size(), 10U);
+}
+
+}  // namespace
+}  // namespace halvik::testing
