@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev
   python3 python3-jsonschema tzdata
+  khal todoman
 )
 missing=()
 for p in "${packages[@]}"; do
