@@ -104,8 +104,12 @@ bridge::Event baseEvent(icalcomponent* event, const ItemSource& source, bool all
 std::vector<StatedTime> recurrenceSet(icalcomponent* master, const StatedTime& start,
                                       icalcomponent* calendar, Moment to) {
   std::vector<StatedTime> starts{start};
+  // The start is the first occurrence of a rule: one that starts after the window has
+  // nothing in it, and expanding rules is costly.
+  const bool ruleReachesWindow = toMoment(start) < to;
   for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
-       rule != nullptr; rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
+       ruleReachesWindow && rule != nullptr;
+       rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
     icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), start.time);
     if (it == nullptr) continue;
     for (int step = 0; step < maxRecurrenceSteps; ++step) {
@@ -159,8 +163,9 @@ void addOccurrences(icalcomponent* master, const std::set<Moment>& overridden,
 }  // namespace
 
 ParsedCalendar parseCalendar(const std::string& fileText) {
-  const std::string valid = text::toValidUtf8(fileText);
-  icalcomponent* root = icalparser_parse_string(valid.c_str());
+  icalcomponent* root = text::isValidUtf8(fileText)
+                           ? icalparser_parse_string(fileText.c_str())
+                           : icalparser_parse_string(text::toValidUtf8(fileText).c_str());
   if (root != nullptr && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT &&
       icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
     // A bare VEVENT or VTODO: wrap it so that every file reads alike.

@@ -1,8 +1,11 @@
 #include "store/ical/ical_store.h"
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "shared/random_uuid.h"
+#include "store/ical/event_prefilter.h"
 #include "store/ical/folder_access.h"
 #include "store/ical/ical_items.h"
 #include "store/ical/todo_text.h"
@@ -32,20 +35,67 @@ std::string stemOf(const std::string& path) {
   return name.substr(0, name.size() - 4);  // item files end in ".ics"
 }
 
-// Calls `visit(file, calendar, source)` for every parsed item file of the chosen collections.
-template <typename Visit>
-void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
-                     Visit visit) {
+using FileFilter = std::function<bool(const std::string& text)>;
+
+struct ItemPath {
+  std::string path;
+  std::string calendarIdentifier;
+};
+
+std::vector<ItemPath> itemPaths(const std::string& kindFolder,
+                                const bridge::CalendarStore::CalendarChoice& choice) {
+  std::vector<ItemPath> paths;
   for (const Collection& collection : collections(kindFolder)) {
     if (!chosen(collection, choice)) continue;
-    for (const std::string& path : itemFiles(collection.path)) {
-      const auto file = readItemFile(path);
-      if (!file) continue;
-      const ParsedCalendar calendar = parseCalendar(file->text);
-      if (!calendar) continue;
-      visit(*file, calendar.get(), ItemSource{collection.identifier, stemOf(path)});
-    }
+    for (std::string& path : itemFiles(collection.path)) paths.push_back({std::move(path), collection.identifier});
   }
+  return paths;
+}
+
+// Reads and parses one item file and calls `visit(file, calendar, source)` on it, unless it
+// cannot be read or parsed or `wanted` (when given) passes over its text.
+template <typename Visit>
+void visitItemFile(const ItemPath& item, Visit& visit, const FileFilter& wanted) {
+  const auto file = readItemFile(item.path);
+  if (!file || (wanted && !wanted(file->text))) return;
+  const ParsedCalendar calendar = parseCalendar(file->text);
+  if (!calendar) return;
+  visit(*file, calendar.get(), ItemSource{item.calendarIdentifier, stemOf(item.path)});
+}
+
+// Calls `visit` for every parsed item file of the chosen collections, in order.
+template <typename Visit>
+void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
+                     Visit visit, const FileFilter& wanted = {}) {
+  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, wanted);
+}
+
+// What `collect(file, calendar, source, out)` gathers from every item file of the chosen
+// collections, in the store's order. Files are read and parsed on several threads at once:
+// that is where the time goes, and each file stands alone.
+template <typename Item, typename Collect>
+std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
+                                       const bridge::CalendarStore::CalendarChoice& choice,
+                                       Collect collect, const FileFilter& wanted = {}) {
+  const std::vector<ItemPath> paths = itemPaths(kindFolder, choice);
+  constexpr std::size_t filesPerWorker = 256;
+  const std::size_t workers = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);
+  std::vector<std::vector<Item>> parts(workers);
+  const auto work = [&](std::size_t worker) {
+    const std::size_t begin = paths.size() * worker / workers, end = paths.size() * (worker + 1) / workers;
+    auto visit = [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
+      collect(file, calendar, source, parts[worker]);
+    };
+    for (std::size_t i = begin; i < end; ++i) visitItemFile(paths[i], visit, wanted);
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : helpers) t.join();
+  std::vector<Item> all;
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(all));
+  return all;
 }
 
 using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
@@ -56,13 +106,14 @@ void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoi
                      ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
   std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), keep = std::move(keep),
                found = std::move(found)] {
-    std::vector<bridge::Reminder> matching;
-    forEachItemFile(kindFolder, lists, [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source) {
-      for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
-        if (keep(r)) matching.push_back(std::move(r));
-      }
-    });
-    found(std::move(matching));
+    found(collectFromItemFiles<bridge::Reminder>(
+        kindFolder, lists,
+        [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
+            std::vector<bridge::Reminder>& out) {
+          for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
+            if (keep(r)) out.push_back(std::move(r));
+          }
+        }));
   }).detach();
 }
 
@@ -147,14 +198,13 @@ std::optional<bridge::CalendarItem> IcalStore::calendarItemWithIdentifier(const 
 
 std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment to,
                                              const CalendarChoice& calendars) {
-  std::vector<bridge::Event> found;
-  forEachItemFile(root_.kindFolder(EntityType::event), calendars,
-                  [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source) {
-                    for (bridge::Event& e : eventsInCalendar(calendar, source, from, to)) {
-                      found.push_back(std::move(e));
-                    }
-                  });
-  return found;
+  return collectFromItemFiles<bridge::Event>(
+      root_.kindFolder(EntityType::event), calendars,
+      [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
+          std::vector<bridge::Event>& out) {
+        for (bridge::Event& e : eventsInCalendar(calendar, source, from, to)) out.push_back(std::move(e));
+      },
+      [&](const std::string& text) { return !clearlyOutsideWindow(text, from, to); });
 }
 
 void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {

@@ -2,16 +2,36 @@
 
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <unordered_map>
 
 namespace halvik::store {
 
 using namespace std::chrono;
 
+namespace {
+
+// The system's zone by name, remembered: looking one up costs more than reading an event.
+// System zones live as long as the process, so keeping pointers to them is safe.
+icaltimezone* systemZone(const std::string& tzid) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, icaltimezone*> known;
+  std::lock_guard guard(lock);
+  const auto found = known.find(tzid);
+  if (found != known.end()) return found->second;
+  icaltimezone* zone = nullptr;
+  if (tzid == "UTC" || tzid == "Etc/UTC" || tzid == "GMT") zone = icaltimezone_get_utc_timezone();
+  if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
+  if (zone == nullptr) zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
+  known.emplace(tzid, zone);
+  return zone;
+}
+
+}  // namespace
+
 icaltimezone* resolveZone(const std::string& tzid, icalcomponent* calendar) {
   if (tzid.empty()) return nullptr;
-  if (tzid == "UTC" || tzid == "Etc/UTC" || tzid == "GMT") return icaltimezone_get_utc_timezone();
-  if (icaltimezone* zone = icaltimezone_get_builtin_timezone(tzid.c_str())) return zone;
-  if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str())) return zone;
+  if (icaltimezone* zone = systemZone(tzid)) return zone;
   if (calendar != nullptr) {
     if (icaltimezone* zone = icalcomponent_get_timezone(calendar, tzid.c_str())) return zone;
   }

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string_view>
+
+#include "bridge/moment.h"
+
+namespace halvik::store {
+
+// True when a file's raw text plainly holds no event that can overlap [from, to), so that it
+// need not be parsed: nothing recurs, and either every DTSTART lies after the window or every
+// DTEND (with no DURATION) lies before it. Dates are compared with two days to spare, more
+// than any time zone is away from UTC. When in doubt it says false.
+bool clearlyOutsideWindow(std::string_view text, bridge::Moment from, bridge::Moment to);
+
+}  // namespace halvik::store
