@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "alerts/linux/bundle_workspace.h"
+#include "alerts/linux/freedesktop_center.h"
 #include "alerts/linux/main_loop.h"
 #include "alerts/linux/no_notification_service.h"
 #include "alerts/linux/system_clock.h"
@@ -13,16 +14,42 @@
 #define HALVIK_CLICK_LAUNCH_MILLISECONDS 10000
 #endif
 
-int main(int argc, char** argv) {
-  using namespace halvik::alerts;
+namespace {
+
+using namespace halvik::alerts;
+
+// How long the process that keeps a posted notification waits for a click. Most
+// notifications are acted on, or dismissed, the same working day; past that the process would
+// only linger, and the service's own history no longer leads back to us anyway.
+constexpr std::chrono::hours clickWaitLifetime{8};
+
+const PosterSettings settings{HALVIK_IDENTIFIER,
+                              std::chrono::milliseconds(HALVIK_CLICK_LAUNCH_MILLISECONDS)};
+
+long processId() { return static_cast<long>(getpid()); }
+
+// A click, in the process that waited for it: the same hand-off as on any launch, on a
+// platform of its own, ending like a click-delivery launch at the latest.
+void handOverClick(const NotificationResponse& response) {
   MainLoop loop;
   NoNotificationService center;
   BundleWorkspace workspace;
   SystemClock clock;
-  PosterSettings settings{HALVIK_IDENTIFIER,
-                          std::chrono::milliseconds(HALVIK_CLICK_LAUNCH_MILLISECONDS)};
-  Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, [] { return long(getpid()); }},
-                    settings);
+  Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, processId}, settings);
+  loop.runAfter(std::chrono::milliseconds(0),
+                [&] { notifier.didReceiveResponse(response, [] {}); });
+  loop.runAfter(settings.clickLaunchLifetime, [&] { loop.terminate(); });
+  loop.run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MainLoop loop;
+  FreedesktopNotificationCenter center(handOverClick, clickWaitLifetime);
+  BundleWorkspace workspace;
+  SystemClock clock;
+  Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, processId}, settings);
   const Arguments arguments(argv, argv + argc);
   loop.runAfter(std::chrono::milliseconds(0),
                 [&] { notifier.applicationDidFinishLaunching(arguments); });

@@ -1,0 +1,164 @@
+#include "alerts/linux/freedesktop_center.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "alerts/linux/notification_bus.h"
+
+namespace halvik::alerts {
+namespace {
+
+// What the waiting process tells the launch, one byte each.
+constexpr char allowed = 'Y';
+constexpr char notAllowed = 'N';
+constexpr char posted = 'A';
+constexpr char refused = 'R';
+
+bool writeAll(int fd, const std::string& text) {
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<char> readByte(int fd) {
+  char byte = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, &byte, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 1) return byte;
+    return std::nullopt;
+  }
+}
+
+std::string readToEnd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return text;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+void detachFromLaunch() {
+  setsid();
+  const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd : {0, 1, 2}) dup2(null, fd);
+  if (null > 2) close(null);
+}
+
+NotificationContent contentFrom(const nlohmann::json& sent) {
+  NotificationContent content;
+  content.title = sent.value("title", "");
+  content.subtitle = sent.value("subtitle", "");
+  content.body = sent.value("body", "");
+  content.defaultSound = sent.value("sound", false);
+  const auto userInfo = sent.find("userInfo");
+  if (userInfo != sent.end() && userInfo->is_object()) {
+    for (auto entry = userInfo->begin(); entry != userInfo->end(); ++entry) {
+      if (entry->is_string()) content.userInfo[entry.key()] = entry->get<std::string>();
+    }
+  }
+  return content;
+}
+
+// The waiting process, from the fork to its end. Never returns.
+[[noreturn]] void waitingProcess(int fromLaunch, int toLaunch, std::chrono::milliseconds lifetime,
+                                 const FreedesktopNotificationCenter::ClickHandler& onClick) {
+  detachFromLaunch();
+  std::optional<NotificationBus> bus = NotificationBus::connect();
+  writeAll(toLaunch, std::string(1, bus ? allowed : notAllowed));
+  if (!bus) _exit(0);
+  const nlohmann::json sent = nlohmann::json::parse(readToEnd(fromLaunch), nullptr, false);
+  close(fromLaunch);
+  if (!sent.is_object()) _exit(0);  // the launch ended without posting
+  const NotificationContent content = contentFrom(sent);
+  const bool listening = bus->listen();
+  const std::optional<std::uint32_t> id = bus->notify(content);
+  writeAll(toLaunch, std::string(1, id ? posted : refused));
+  close(toLaunch);
+  if (!id || !listening) _exit(0);
+  const NotificationBus::Outcome outcome = bus->waitFor(*id, lifetime);
+  if (const auto* click = std::get_if<NotificationBus::Clicked>(&outcome)) {
+    NotificationResponse response{click->actionKey, nlohmann::json::object()};
+    for (const auto& [key, value] : content.userInfo) response.userInfo[key] = value;
+    bus.reset();
+    onClick(response);
+  }
+  _exit(0);
+}
+
+}  // namespace
+
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter() {
+  if (toChild_ >= 0) close(toChild_);
+  if (authorizationReader_.joinable()) authorizationReader_.join();
+  if (addReader_.joinable()) addReader_.join();
+  if (fromChild_ >= 0) close(fromChild_);
+}
+
+void FreedesktopNotificationCenter::startWaitingProcess() {
+  int down[2], up[2];
+  if (pipe2(down, O_CLOEXEC) != 0) return;
+  if (pipe2(up, O_CLOEXEC) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(down[1]);
+    close(up[0]);
+    waitingProcess(down[0], up[1], clickWaitLifetime_, onClick_);
+  }
+  close(down[0]);
+  close(up[1]);
+  if (pid < 0) {
+    close(down[1]);
+    close(up[0]);
+    return;
+  }
+  toChild_ = down[1];
+  fromChild_ = up[0];
+}
+
+void FreedesktopNotificationCenter::requestAuthorization(unsigned, std::function<void(bool)> done) {
+  startWaitingProcess();
+  if (fromChild_ < 0) {
+    done(false);
+    return;
+  }
+  authorizationReader_ = std::thread([this, done = std::move(done)] {
+    done(readByte(fromChild_) == allowed);
+  });
+}
+
+void FreedesktopNotificationCenter::add(const NotificationRequest& request, std::function<void(bool)> done) {
+  const nlohmann::json sent{{"identifier", request.identifier},
+                            {"title", request.content.title},
+                            {"subtitle", request.content.subtitle},
+                            {"body", request.content.body},
+                            {"sound", request.content.defaultSound},
+                            {"userInfo", request.content.userInfo}};
+  // Text that is not UTF-8 (a keeper path may hold any bytes) is replaced rather than lost
+  // whole; such a path then fails the keeper check at click time, as any unusable one does.
+  const bool handedOver =
+      toChild_ >= 0 && writeAll(toChild_, sent.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (toChild_ >= 0) close(toChild_);
+  toChild_ = -1;
+  if (!handedOver) {
+    done(true);
+    return;
+  }
+  addReader_ = std::thread([this, done = std::move(done)] { done(readByte(fromChild_) != posted); });
+}
+
+}  // namespace halvik::alerts
