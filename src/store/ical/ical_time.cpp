@@ -11,12 +11,16 @@ using namespace std::chrono;
 
 namespace {
 
+// libical loads and expands time zones lazily and shares them between threads without
+// locking, so every use of a zone goes through this one lock (files are read on several
+// threads at once).
+std::mutex zoneLock;
+
 // The system's zone by name, remembered: looking one up costs more than reading an event.
 // System zones live as long as the process, so keeping pointers to them is safe.
 icaltimezone* systemZone(const std::string& tzid) {
-  static std::mutex lock;
   static std::unordered_map<std::string, icaltimezone*> known;
-  std::lock_guard guard(lock);
+  std::lock_guard guard(zoneLock);
   const auto found = known.find(tzid);
   if (found != known.end()) return found->second;
   icaltimezone* zone = nullptr;
@@ -29,10 +33,20 @@ icaltimezone* systemZone(const std::string& tzid) {
 
 }  // namespace
 
+void prepareZones() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    std::lock_guard guard(zoneLock);
+    icaltimezone_get_utc_timezone();
+    icaltimezone_get_builtin_timezones();
+  });
+}
+
 icaltimezone* resolveZone(const std::string& tzid, icalcomponent* calendar) {
   if (tzid.empty()) return nullptr;
   if (icaltimezone* zone = systemZone(tzid)) return zone;
   if (calendar != nullptr) {
+    std::lock_guard guard(zoneLock);
     if (icaltimezone* zone = icalcomponent_get_timezone(calendar, tzid.c_str())) return zone;
   }
   return nullptr;
@@ -88,8 +102,10 @@ bridge::Moment toMoment(const StatedTime& stated) {
                                                     day(static_cast<unsigned>(t.day))));
       return date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
     }
-    case StatedTime::Kind::zoned:
+    case StatedTime::Kind::zoned: {
+      std::lock_guard guard(zoneLock);
       return bridge::Moment(seconds(icaltime_as_timet_with_zone(t, stated.zone)));
+    }
     case StatedTime::Kind::date:
     case StatedTime::Kind::floating:
       break;
