@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
+
+#include "shared/write_all.h"
 
 namespace halvik::alerts {
 namespace {
@@ -27,17 +28,6 @@ class Descriptor {
  private:
   int fd_;
 };
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool isOwnDirectory(int fd) {
   struct stat info {};

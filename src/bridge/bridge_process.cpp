@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "bridge/request_frame.h"
+#include "shared/write_all.h"
 
 namespace {
 
@@ -23,15 +24,7 @@ void giveBack(std::size_t unread) {
 
 // One write for the whole answer; a pipe may take it in parts, which are sent on in order.
 // A failing output is not reported anywhere: there is nowhere left to report it.
-void writeStandardOutput(const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(STDOUT_FILENO, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return;
-    written += static_cast<std::size_t>(count);
-  }
-}
+void writeStandardOutput(const std::string& text) { halvik::writeAll(STDOUT_FILENO, text); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "alerts/linux/notification_bus.h"
+#include "shared/write_all.h"
 
 namespace halvik::alerts {
 namespace {
@@ -15,17 +16,6 @@ constexpr char allowed = 'Y';
 constexpr char notAllowed = 'N';
 constexpr char posted = 'A';
 constexpr char refused = 'R';
-
-bool writeAll(int fd, const std::string& text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::optional<char> readByte(int fd) {
   char byte = 0;
