@@ -1,8 +1,14 @@
 // halvik-eventkit: one request line on standard input, one answer line on standard output.
+#include <cstdlib>
+
 #include "bridge/bridge_process.h"
 #include "store/default_store.h"
 
 int main() {
   auto store = halvik::store::makeDefaultStore();
-  return halvik::bridge::runBridgeProcess(*store);
+  const int status = halvik::bridge::runBridgeProcess(*store);
+  // The answer is out. A store search given up on after its time-out may still be running on
+  // a thread of its own; ending here, without exit-time destructors, keeps it from touching
+  // anything torn down under it, and nothing is buffered that would need flushing.
+  std::_Exit(status);
 }
