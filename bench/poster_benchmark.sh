@@ -2,7 +2,7 @@
 # CPU time per post of the poster (the launch and the detached process that posts and waits),
 # next to notify-send posting the same notification, on a private bus with a mock
 # notification service; and the waiting process's memory and CPU while nothing happens.
-# Usage: bench/poster_benchmark.sh [POSTER]  (needs dbus-daemon, python3-dbusmock, libnotify-bin)
+# Usage: bench/poster_benchmark.sh [POSTER]  (scripts/install-deps.sh installs what it needs)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 poster=$(realpath "${1:-$here/../build/bin/halvik-alerts}")

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times the bridge against khal and todoman on the same generated vdir stores, with cat of
 # the same files as the floor, and measures the bridge's peak memory.
-# Usage: bench/store_benchmark.sh [BRIDGE]   (needs hyperfine, khal, todoman; run as root
-# once: apt-get install hyperfine khal todoman)
+# Usage: bench/store_benchmark.sh [BRIDGE]   (scripts/install-deps.sh installs hyperfine, khal
+# and todoman)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 bridge=$(realpath "${1:-$here/../build/bin/halvik-eventkit}")
