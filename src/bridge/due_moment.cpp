@@ -2,7 +2,7 @@
 
 #include <ctime>
 
-#include <libical/ical.h>
+#include "bridge/system_zones.h"
 
 namespace halvik::bridge {
 namespace {
@@ -51,8 +51,7 @@ std::optional<Moment> inLocalZone(const Civil& civil) {
 }
 
 std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name) {
-  icaltimezone* zone = name == "UTC" ? icaltimezone_get_utc_timezone()
-                                     : icaltimezone_get_builtin_timezone(name.c_str());
+  icaltimezone* zone = systemZone(name);
   if (zone == nullptr) return std::nullopt;
   icaltimetype time = icaltime_null_time();
   time.year = static_cast<int>(civil.date.year());
@@ -61,6 +60,7 @@ std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name) {
   time.hour = static_cast<int>(civil.hour);
   time.minute = static_cast<int>(civil.minute);
   time.is_date = 0;
+  std::lock_guard guard(zoneLock());
   return Moment(seconds(icaltime_as_timet_with_zone(time, zone)));
 }
 

@@ -107,6 +107,9 @@ TEST_F(RemindersTest, DueWordsTellDaysFromMoments) {
       {DueComponents{2026, 11, 22, 0, {}, {}}, "2026-11-21T23:00:00Z"},  // hour 0 is an hour
       {DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")},
        "2026-11-22T14:30:00Z"},
+      // A zone named the way some calendar programs write TZIDs, with a vendor prefix.
+      {DueComponents{2026, 11, 22, 9, 30, std::string("/freeassociation.sourceforge.net/America/New_York")},
+       "2026-11-22T14:30:00Z"},
       {DueComponents{2026, 13, 40, {}, {}, {}}, "2027-02-09"},  // carried over as a calendar does
       {DueComponents{{}, 11, 22, {}, {}, {}}, nullptr},
       {DueComponents{2026, 11, {}, 9, {}, {}}, nullptr},

@@ -2,51 +2,18 @@
 
 #include <cstdio>
 #include <ctime>
-#include <mutex>
-#include <unordered_map>
+
+#include "bridge/system_zones.h"
 
 namespace halvik::store {
 
 using namespace std::chrono;
 
-namespace {
-
-// libical loads and expands time zones lazily and shares them between threads without
-// locking, so every use of a zone goes through this one lock (files are read on several
-// threads at once).
-std::mutex zoneLock;
-
-// The system's zone by name, remembered: looking one up costs more than reading an event.
-// System zones live as long as the process, so keeping pointers to them is safe.
-icaltimezone* systemZone(const std::string& tzid) {
-  static std::unordered_map<std::string, icaltimezone*> known;
-  std::lock_guard guard(zoneLock);
-  const auto found = known.find(tzid);
-  if (found != known.end()) return found->second;
-  icaltimezone* zone = nullptr;
-  if (tzid == "UTC" || tzid == "Etc/UTC" || tzid == "GMT") zone = icaltimezone_get_utc_timezone();
-  if (zone == nullptr) zone = icaltimezone_get_builtin_timezone(tzid.c_str());
-  if (zone == nullptr) zone = icaltimezone_get_builtin_timezone_from_tzid(tzid.c_str());
-  known.emplace(tzid, zone);
-  return zone;
-}
-
-}  // namespace
-
-void prepareZones() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::lock_guard guard(zoneLock);
-    icaltimezone_get_utc_timezone();
-    icaltimezone_get_builtin_timezones();
-  });
-}
-
 icaltimezone* resolveZone(const std::string& tzid, icalcomponent* calendar) {
   if (tzid.empty()) return nullptr;
-  if (icaltimezone* zone = systemZone(tzid)) return zone;
+  if (icaltimezone* zone = bridge::systemZone(tzid)) return zone;
   if (calendar != nullptr) {
-    std::lock_guard guard(zoneLock);
+    std::lock_guard guard(bridge::zoneLock());
     if (icaltimezone* zone = icalcomponent_get_timezone(calendar, tzid.c_str())) return zone;
   }
   return nullptr;
@@ -103,7 +70,7 @@ bridge::Moment toMoment(const StatedTime& stated) {
       return date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
     }
     case StatedTime::Kind::zoned: {
-      std::lock_guard guard(zoneLock);
+      std::lock_guard guard(bridge::zoneLock());
       return bridge::Moment(seconds(icaltime_as_timet_with_zone(t, stated.zone)));
     }
     case StatedTime::Kind::date:

@@ -18,11 +18,6 @@ struct StatedTime {
   std::string tzid;              // as written, for zoned times
 };
 
-// Loads libical's table of system zones. Reading a file may touch it (every UTC time does),
-// and libical builds it lazily without a lock, so this must run once before files are read
-// on several threads.
-void prepareZones();
-
 // The zone a TZID names: the system's zone of that name first (even when the file embeds a
 // definition: the system's is current and much cheaper), then the definition embedded in
 // the file, else none (the time is then read as local time).

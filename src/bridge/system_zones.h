@@ -1,0 +1,24 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include <libical/ical.h>
+
+namespace halvik::bridge {
+
+// libical loads and expands time zones lazily and shares them between threads without
+// locking, so every use of a zone goes through this one lock.
+std::mutex& zoneLock();
+
+// The system's zone of this name ("Europe/Berlin", "UTC", or a TZID with a vendor prefix
+// such as "/example.org/Europe/Berlin"), or null. Remembered: a lookup costs more than
+// reading an event, and system zones live as long as the process.
+icaltimezone* systemZone(const std::string& name);
+
+// Loads libical's table of system zones. Parsing touches it (every UTC time does), and
+// libical builds it without a lock, so this runs once before files are read on several
+// threads.
+void prepareZones();
+
+}  // namespace halvik::bridge
