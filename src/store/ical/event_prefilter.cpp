@@ -27,9 +27,11 @@ long shifted(long date, int byDays) {
 // Property names may be written in any case; files that use lower case anywhere at the
 // start of a line are left to the parser rather than searched for every spelling.
 bool hasLowerCaseNames(std::string_view text) {
-  for (std::size_t at = 0; at < text.size(); at = text.find('\n', at) + 1) {
+  for (std::size_t at = 0; at < text.size();) {
     if (text[at] >= 'a' && text[at] <= 'z') return true;
-    if (text.find('\n', at) == std::string_view::npos) break;
+    const std::size_t lineFeed = text.find('\n', at);
+    if (lineFeed == std::string_view::npos) break;
+    at = lineFeed + 1;
   }
   return false;
 }

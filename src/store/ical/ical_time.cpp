@@ -1,8 +1,8 @@
 #include "store/ical/ical_time.h"
 
-#include <cstdio>
 #include <ctime>
 
+#include "bridge/moments.h"
 #include "bridge/system_zones.h"
 
 namespace halvik::store {
@@ -90,16 +90,10 @@ bridge::Moment toMoment(const StatedTime& stated) {
   return bridge::Moment(seconds(std::mktime(&local)));
 }
 
+// The answer form without its separators: 2026-11-22T08:30:00Z becomes 20261122T083000Z.
 std::string utcText(bridge::Moment moment) {
-  const sys_seconds whole = floor<seconds>(moment);
-  const sys_days date = floor<days>(whole);
-  const year_month_day ymd(date);
-  const hh_mm_ss<seconds> time(whole - date);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  std::string text = bridge::isoOut(moment);
+  std::erase_if(text, [](char c) { return c == '-' || c == ':'; });
   return text;
 }
 
