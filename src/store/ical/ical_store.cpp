@@ -161,18 +161,25 @@ std::optional<Calendar> IcalStore::calendarWithIdentifier(const std::string& ide
   return std::nullopt;
 }
 
+// Files are most often named after the UID they hold, so those are read first; the search
+// stops at the first match instead of parsing the whole store.
 std::optional<IcalStore::ReadReminder> IcalStore::findReminder(const std::string& identifier) {
+  std::vector<ItemPath> paths = itemPaths(root_.kindFolder(EntityType::reminder), std::nullopt);
+  std::stable_partition(paths.begin(), paths.end(),
+                        [&](const ItemPath& item) { return stemOf(item.path) == identifier; });
   std::optional<ReadReminder> found;
-  forEachItemFile(root_.kindFolder(EntityType::reminder), std::nullopt,
-                  [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
-                    if (found) return;
-                    for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
-                      if (r.identifier == identifier) {
-                        found = ReadReminder{file, std::move(r)};
-                        return;
-                      }
-                    }
-                  });
+  auto match = [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
+    for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
+      if (r.identifier == identifier) {
+        found = ReadReminder{file, std::move(r)};
+        return;
+      }
+    }
+  };
+  for (const ItemPath& item : paths) {
+    visitItemFile(item, match, {});
+    if (found) break;
+  }
   return found;
 }
 
