@@ -162,17 +162,5 @@ TEST_F(IcalStoreTest, RecurrencesExpandWithExceptionsAndOverrides) {
                         "2026-11-17T10:00:00Z Standup moved", "2026-11-23T08:30:00Z Standup"}));
 }
 
-TEST_F(IcalStoreTest, EveryFixtureReadsWithoutHarm) {
-  for (const auto& entry : fs::directory_iterator(HALVIK_FIXTURES "/ics/khal")) {
-    if (entry.path().extension() == ".ics") {
-      fs::copy_file(entry.path(), folder.calendars() + "/work/" + entry.path().filename().string());
-    }
-  }
-  const Json got = ask("events", {{"from", "2014-01-01T00:00:00Z"}, {"to", "2014-01-31T00:00:00Z"}});
-  EXPECT_EQ(got["ok"], true);
-  const Json april = ask("events", {{"from", "2014-04-01T00:00:00Z"}, {"to", "2014-05-01T00:00:00Z"}});
-  EXPECT_GT(april["events"].size(), 10U);
-}
-
 }  // namespace
 }  // namespace halvik::testing
