@@ -8,6 +8,7 @@ Usage: test_notifications.py INSTALL_PREFIX HALVIK_IDENTIFIER
 import json
 import os
 import pathlib
+import select
 import shutil
 import signal
 import stat
@@ -58,7 +59,9 @@ class DesktopCase(unittest.TestCase):
             "<key>CFBundleExecutable</key><string>stand-in</string></dict></plist>\n")
         self.opened = self.base / "main-application-ran"
         stand_in = app / "Contents" / "MacOS" / "stand-in"
-        stand_in.write_text(f"#!/bin/sh\ntouch '{self.opened}'\n")
+        # The stand-in notes which descriptors it was given before it says it ran.
+        self.inherited = self.base / "main-application-descriptors"
+        stand_in.write_text(f"#!/bin/sh\nls -l /proc/$$/fd > '{self.inherited}'\ntouch '{self.opened}'\n")
         stand_in.chmod(0o755)
         self.poster = str(app / "Contents" / "Helpers" / "Halvik Alerts.app" / "Contents" / "MacOS" / "halvik-alerts")
         self.keeper = self.base / "keeper"
@@ -123,11 +126,11 @@ class DesktopCase(unittest.TestCase):
         self.mock_call("org.freedesktop.DBus.Mock", "EmitSignal", "org.freedesktop.Notifications", name,
                        signature, list(args))
 
-    def post(self, *extra):
+    def post(self, *extra, keeper=None, **how):
         done = subprocess.run([self.poster, "post", "--title", "Dinner", "--subtitle", "Kitchen",
                                "--body", "Soup <hot> & ready", "--thread", "kitchen-7",
-                               "--keeper", str(self.keeper), *extra],
-                              env=self.env, capture_output=True, timeout=30)
+                               "--keeper", keeper or str(self.keeper), *extra],
+                              env=self.env, capture_output=True, timeout=30, **how)
         self.assertEqual(done.stdout + done.stderr, b"")
         return done.returncode
 
@@ -168,6 +171,36 @@ class MockService(DesktopCase):
         self.assertEqual(click["thread"], "kitchen-7")
         self.assertEqual(stat.S_IMODE((self.keeper / "open.json").stat().st_mode), 0o600)
         self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+
+    def test_the_wait_holds_nothing_of_whoever_started_the_launch(self):
+        self.start_notification_daemon()
+        reader, writer = os.pipe()
+        try:
+            self.assertEqual(self.post(pass_fds=[writer], close_fds=True, cwd=self.base), 0)
+            os.close(writer)
+            # The launch has ended; the waiting process must not keep the pipe open.
+            self.assertEqual(len(self.waiting_processes()), 1)
+            ready, _, _ = select.select([reader], [], [], 10)
+            self.assertEqual(ready, [reader])
+            self.assertEqual(os.read(reader, 1), b"")
+            waiting = self.waiting_processes()[0]
+            self.assertEqual(os.readlink(f"/proc/{waiting}/cwd"), "/")
+            pipe_inode = os.fstat(reader).st_ino
+            self.emit("ActionInvoked", "us", self.mock_call("org.freedesktop.Notifications", "LastId"), "default")
+            self.assertTrue(wait_until(lambda: self.opened.exists()))
+            self.assertNotIn(f"pipe:[{pipe_inode}]", self.inherited.read_text())
+        finally:
+            os.close(reader)
+
+    def test_a_keeper_named_by_bytes_that_are_not_utf8_gets_its_click_file(self):
+        self.start_notification_daemon()
+        keeper = os.fsencode(self.base) + b"/keeper-\xff\xfe"
+        os.mkdir(keeper)
+        self.assertEqual(self.post(keeper=keeper), 0)
+        self.emit("ActionInvoked", "us", self.mock_call("org.freedesktop.Notifications", "LastId"), "default")
+        self.assertTrue(wait_until(lambda: self.opened.exists()))
+        with open(keeper + b"/open.json", "rb") as click:
+            self.assertEqual(json.loads(click.read())["thread"], "kitchen-7")
 
     def test_closing_the_notification_ends_the_wait_without_a_file(self):
         self.start_notification_daemon()

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 #include "alerts/linux/notification_bus.h"
 #include "shared/write_all.h"
@@ -16,6 +20,14 @@ constexpr char allowed = 'Y';
 constexpr char notAllowed = 'N';
 constexpr char posted = 'A';
 constexpr char refused = 'R';
+
+void closeRange(unsigned first, unsigned last) {
+  if (::close_range(first, last, 0) == 0) return;
+  // Kernels before 5.9 lack close_range.
+  const long open = sysconf(_SC_OPEN_MAX);
+  const unsigned end = open > 0 ? static_cast<unsigned>(std::min<long>(open, 1 << 20)) : 1024U;
+  for (unsigned fd = first; fd < end && fd <= last; ++fd) ::close(static_cast<int>(fd));
+}
 
 std::optional<char> readByte(int fd) {
   char byte = 0;
@@ -38,11 +50,27 @@ std::string readToEnd(int fd) {
   }
 }
 
-void detachFromLaunch() {
+// Closes every descriptor from 3 up but those in `keep` (sorted).
+void closeAllBut(std::initializer_list<int> keep) {
+  unsigned first = 3;
+  for (int fd : keep) {
+    if (fd < static_cast<int>(first)) continue;
+    if (static_cast<unsigned>(fd) > first) closeRange(first, static_cast<unsigned>(fd) - 1);
+    first = static_cast<unsigned>(fd) + 1;
+  }
+  closeRange(first, ~0U);
+}
+
+// The waiting process may live for hours: it must hold nothing of whoever started the launch
+// (a caller waiting for the end of a pipe it handed down would hang until a click), nor its
+// working folder, and neither may the main application that a click opens from here.
+void detachFromLaunch(int fromLaunch, int toLaunch) {
   setsid();
+  if (chdir("/") != 0) _exit(0);
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int fd : {0, 1, 2}) dup2(null, fd);
   if (null > 2) close(null);
+  closeAllBut({std::min(fromLaunch, toLaunch), std::max(fromLaunch, toLaunch)});
 }
 
 NotificationContent contentFrom(const nlohmann::json& sent) {
@@ -63,11 +91,11 @@ NotificationContent contentFrom(const nlohmann::json& sent) {
 // The waiting process, from the fork to its end. Never returns.
 [[noreturn]] void waitingProcess(int fromLaunch, int toLaunch, std::chrono::milliseconds lifetime,
                                  const FreedesktopNotificationCenter::ClickHandler& onClick) {
-  detachFromLaunch();
+  detachFromLaunch(fromLaunch, toLaunch);
   std::optional<NotificationBus> bus = NotificationBus::connect();
   writeAll(toLaunch, std::string(1, bus ? allowed : notAllowed));
   if (!bus) _exit(0);
-  const nlohmann::json sent = nlohmann::json::parse(readToEnd(fromLaunch), nullptr, false);
+  const nlohmann::json sent = nlohmann::json::from_msgpack(readToEnd(fromLaunch), true, false);
   close(fromLaunch);
   if (!sent.is_object()) _exit(0);  // the launch ended without posting
   const NotificationContent content = contentFrom(sent);
@@ -138,10 +166,11 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request, std:
                             {"body", request.content.body},
                             {"sound", request.content.defaultSound},
                             {"userInfo", request.content.userInfo}};
-  // Text that is not UTF-8 (a keeper path may hold any bytes) is replaced rather than lost
-  // whole; such a path then fails the keeper check at click time, as any unusable one does.
+  // A binary form, not JSON text: the keeper path is bytes that name a folder, valid UTF-8 or
+  // not, and it must reach the click unchanged. Shown texts were made valid before.
+  const std::vector<std::uint8_t> packed = nlohmann::json::to_msgpack(sent);
   const bool handedOver =
-      toChild_ >= 0 && writeAll(toChild_, sent.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+      toChild_ >= 0 && writeAll(toChild_, std::string(packed.begin(), packed.end()));
   if (toChild_ >= 0) close(toChild_);
   toChild_ = -1;
   if (!handedOver) {
