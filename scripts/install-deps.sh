@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev
   python3 python3-jsonschema tzdata
-  khal todoman
+  khal todoman radicale vdirsyncer
   dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc
 )
 missing=()
