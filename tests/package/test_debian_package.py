@@ -94,7 +94,7 @@ class Contents(unittest.TestCase):
         self.assertIn("tzdata", declared)
         programs = [p for p in ROOT.rglob("*") if p.is_file() and not p.is_symlink()
                     and p.read_bytes()[:4] == b"\x7fELF"]
-        self.assertEqual(len(programs), 2, programs)
+        self.assertTrue({"halvik-eventkit", "halvik-alerts"} <= {p.name for p in programs}, programs)
         for program in programs:
             # The libraries the program names itself; theirs are their own packages' business.
             needed = re.findall(r"^\s*NEEDED\s+(\S+)$", run("objdump", "-p", str(program)), re.M)

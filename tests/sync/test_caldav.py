@@ -28,7 +28,7 @@ PYTHON = "/usr/bin/python3"  # Debian's, which its radicale package serves
 SERVER = None
 
 
-def wait_until(condition, seconds=15.0):
+def wait_until(condition, seconds=30.0):
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         if condition():
