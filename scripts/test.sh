@@ -1,19 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs every test: once as shipped, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short fuzz run of the request frame.
+# Installs what is needed, builds, and runs every test: once as shipped (Release, GCC), once
+# under AddressSanitizer and UndefinedBehaviorSanitizer, once more built with clang (Release),
+# then a short fuzz run of the request frame. Warnings are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVIK_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVIK_SANITIZE=ON
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVIK_WERROR=ON -DHALVIK_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+# The other compiler users build with: its own warnings, and the in-process tests once more.
+CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVIK_WERROR=ON
+cmake --build build-clang -j "$jobs"
+ctest --test-dir build-clang --output-on-failure -j "$jobs" -E "desktop|caldav|debian|interop|man_page"
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHALVIK_FUZZ=ON -DBUILD_TESTING=OFF
