@@ -1,3 +1,7 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_harness.h"
@@ -34,6 +38,11 @@ class IcalWritingTest : public ::testing::Test {
     fields["v"] = 1;
     fields["op"] = op;
     store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
+    return answer(store, fields, bridge::Timeouts{5s, 5s});
+  }
+  static Json answerOf(store::IcalStore& store, Json fields) {
+    fields["v"] = 1;
+    fields["op"] = "complete";
     return answer(store, fields, bridge::Timeouts{5s, 5s});
   }
   std::string milk() { return readFile(milkPath); }
@@ -114,22 +123,69 @@ TEST_F(IcalWritingTest, AddingCreatesAPrivateFileNamedAfterItsUid) {
             errorOf("failed", "Reminders did not take the new reminder"));
 }
 
-TEST_F(IcalWritingTest, AnotherWritersVersionIsNeverOverwritten) {
-  store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
-  auto item = store.calendarItemWithIdentifier("milk");
-  ASSERT_TRUE(item);
-  auto reminder = std::get<bridge::Reminder>(*item);
-  // Someone else saves between our read and our save.
-  const std::string theirs = IcalFolder::wrap(
-      "BEGIN:VTODO\r\nUID:milk\r\nSUMMARY:Their change\r\nEND:VTODO\r\n");
-  folder.write(milkPath + ".new", theirs);
-  fs::rename(milkPath + ".new", milkPath);
-  reminder.completed = true;
-  EXPECT_FALSE(store.saveReminder(reminder));
-  EXPECT_EQ(milk(), theirs);
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder.reminders() + "/home")) names.push_back(e.path().filename());
-  EXPECT_EQ(names, std::vector<std::string>{"milk.ics"});
+// Another writer saves between our read and our save: our change goes into their version
+// when it still means the same there, and otherwise nothing is written.
+TEST_F(IcalWritingTest, AChangeMadeToAnOlderVersionNeverUndoesTheNewer) {
+  const std::string theirTitle = IcalFolder::wrap("BEGIN:VTODO\r\nUID:milk\r\nSUMMARY:Their change\r\nEND:VTODO\r\n");
+  const std::string theirAlarm = IcalFolder::wrap(
+      "BEGIN:VTODO\r\nUID:milk\r\nSUMMARY:Buy milk\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+      "TRIGGER;VALUE=DATE-TIME:20261122T060000Z\r\nEND:VALARM\r\nEND:VTODO\r\n");
+  const std::string otherTodo = IcalFolder::wrap("BEGIN:VTODO\r\nUID:bread\r\nEND:VTODO\r\n");
+  struct Case {
+    const char* name;
+    std::optional<std::string> theirs;  // none: they deleted the file
+    bool dropAnAlarm;                   // our change removes the last alarm, besides completing
+    std::vector<std::string> expected;  // lines of the file after our save; empty: refused
+  } cases[] = {
+      {"their title, our completion", theirTitle, false,
+       {"SUMMARY:Their change\r\n", "STATUS:COMPLETED\r\n"}},
+      {"our alarms are no longer there", theirAlarm, true, {}},
+      {"their alarms, our completion only", theirAlarm, false,
+       {"TRIGGER;VALUE=DATE-TIME:20261122T060000Z\r\n", "STATUS:COMPLETED\r\n"}},
+      {"the reminder left the file", otherTodo, false, {}},
+      {"the file was deleted", std::nullopt, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder.todo("milk.ics", keptAround + milkBody);
+    store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
+    auto item = store.calendarItemWithIdentifier("milk");
+    ASSERT_TRUE(item);
+    auto reminder = std::get<bridge::Reminder>(*item);
+    if (c.theirs) {
+      folder.write(milkPath + ".new", *c.theirs);
+      fs::rename(milkPath + ".new", milkPath);
+    } else {
+      fs::remove(milkPath);
+    }
+    reminder.completed = true;
+    if (c.dropAnAlarm) reminder.alarms.pop_back();
+    EXPECT_EQ(store.saveReminder(reminder), !c.expected.empty());
+    if (!c.theirs) {
+      EXPECT_FALSE(fs::exists(milkPath));
+    } else if (c.expected.empty()) {
+      EXPECT_EQ(milk(), *c.theirs);
+    } else {
+      for (const std::string& line : c.expected) EXPECT_TRUE(contains(milk(), line)) << line;
+      EXPECT_EQ(reminder.title, std::optional<std::string>(c.theirs == theirTitle ? "Their change" : "Buy milk"));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder.reminders() + "/home")) names.push_back(e.path().filename());
+    EXPECT_EQ(names, c.theirs ? std::vector<std::string>{"milk.ics"} : std::vector<std::string>{});
+  }
+}
+
+// A save waits for the list folder's lock, which another bridge holds from its re-read to its
+// rename; one that cannot get it in time takes nothing.
+TEST_F(IcalWritingTest, ASaveWaitsForTheFoldersLock) {
+  const int held = open((folder.reminders() + "/home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow, 0ms};
+  EXPECT_EQ(answerOf(store, {{"id", "milk"}, {"done", true}}),
+            errorOf("failed", "Reminders did not take the change"));
+  EXPECT_EQ(milk(), IcalFolder::wrap(keptAround + milkBody));
+  close(held);
+  EXPECT_EQ(answerOf(store, {{"id", "milk"}, {"done", true}})["ok"], true);
 }
 
 }  // namespace
