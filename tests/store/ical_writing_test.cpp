@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 bridge::Moment fixedNow() { return sys_days(2026y / 12 / 15) + 12h; }
 
 // Everything a round trip through a parser could lose: unknown components, X- properties and
-// parameters, a value the parser cannot read, a time zone definition, folded lines.
+// parameters, values the parser cannot read (in an alarm too), a time zone definition, folded lines.
 const std::string keptAround =
     "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
     "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"
@@ -27,6 +27,7 @@ const std::string milkBody =
     "PRIORITY:not-a-number\r\nDESCRIPTION:a long description that is folded over more than one\r\n"
     "  physical line\r\nDUE;TZID=Europe/Berlin:20261122T093000\r\n"
     "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:at due\r\nTRIGGER;VALUE=DATE-TIME:20261122T083000Z\r\nEND:VALARM\r\n"
+    "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=START:PT-2H\r\nEND:VALARM\r\n"  // unreadable
     "BEGIN:VALARM\r\nACTION:AUDIO\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
     "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:early\r\nTRIGGER;VALUE=DATE-TIME:20261122T070000Z\r\nEND:VALARM\r\n"
     "END:VTODO\r\n";
@@ -53,7 +54,8 @@ class IcalWritingTest : public ::testing::Test {
     for (const char* kept : {"X-CUSTOM;X-PARAM=1:custom value\r\n", "PRIORITY:not-a-number\r\n",
                              "DESCRIPTION:a long description that is folded over more than one\r\n  physical line\r\n",
                              "BEGIN:X-HALVIK-UNKNOWN\r\nX-WHATEVER:keep me\r\nEND:X-HALVIK-UNKNOWN\r\n",
-                             "TZOFFSETTO:+0100\r\n", "TRIGGER:-PT15M\r\n"}) {
+                             "TZOFFSETTO:+0100\r\n", "TRIGGER:-PT15M\r\n",
+                             "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=START:PT-2H\r\nEND:VALARM\r\n"}) {
       EXPECT_TRUE(contains(text, kept)) << kept;
     }
     EXPECT_FALSE(contains(text, "X-LIC-ERROR"));
