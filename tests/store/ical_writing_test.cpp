@@ -1,8 +1,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 #include "bridge/bridge_harness.h"
 #include "ical_fixture.h"
@@ -188,6 +192,101 @@ TEST_F(IcalWritingTest, ASaveWaitsForTheFoldersLock) {
   EXPECT_EQ(milk(), IcalFolder::wrap(keptAround + milkBody));
   close(held);
   EXPECT_EQ(answerOf(store, {{"id", "milk"}, {"done", true}})["ok"], true);
+}
+
+// Whatever identifier `reminders` gives, `complete` and `update` find that reminder by it.
+TEST_F(IcalWritingTest, EveryListedReminderCanBeChanged) {
+  const struct Case {
+    const char* name;
+    const char* file;
+    std::string body;
+  } cases[] = {
+      {"no UID", "no-uid.ics", "BEGIN:VTODO\r\nSUMMARY:No UID\r\nEND:VTODO\r\n"},
+      {"empty UID", "empty-uid.ics", "BEGIN:VTODO\r\nUID:\r\nSUMMARY:Empty UID\r\nEND:VTODO\r\n"},
+      {"escaped UID", "escaped.ics", "BEGIN:VTODO\r\nUID:a\\,b\r\nSUMMARY:Escaped UID\r\nEND:VTODO\r\n"},
+      {"lower case", "lower.ics", "begin:vtodo\r\nuid:lower\r\nsummary:Lower case\r\nend:vtodo\r\n"},
+      {"two to-dos with one UID in a file", "twice.ics",
+       "BEGIN:VTODO\r\nUID:twice\r\nSUMMARY:First of two\r\nEND:VTODO\r\n"
+       "BEGIN:VTODO\r\nUID:twice\r\nSUMMARY:Second of two\r\nEND:VTODO\r\n"},
+  };
+  for (const Case& c : cases) folder.todo(c.file, c.body);
+  const Json listing = ask("reminders")["reminders"];
+  ASSERT_EQ(listing.size(), 7U);
+  for (const Json& listed : listing) {
+    const std::string id = listed["id"], title = listed["title"];
+    SCOPED_TRACE(title);
+    EXPECT_EQ(ask("complete", {{"id", id}, {"done", true}})["title"], title);
+    EXPECT_EQ(ask("update", {{"id", id}, {"title", title + ", changed"}})["ok"], true);
+  }
+  // Each change reached its own to-do, and only that one.
+  const Json after = ask("reminders", {{"completedSince", "2000-01-01T00:00:00Z"}})["reminders"];
+  EXPECT_EQ(after.size(), 7U);
+  for (const Json& r : after) {
+    SCOPED_TRACE(r.dump());
+    EXPECT_EQ(r["done"], true);
+    EXPECT_EQ(r["title"].get<std::string>().find(", changed"), r["title"].get<std::string>().size() - 9);
+  }
+  EXPECT_TRUE(contains(readFile(folder.reminders() + "/home/lower.ics"), "SUMMARY:Lower case\\, changed\r\n"));
+}
+
+// The same UID in two lists, and a copy of a file within one: each is answered with its own
+// identifier, the same whichever lists are asked for, and each change reaches only its own.
+TEST_F(IcalWritingTest, RemindersSharingAUidAreToldApart) {
+  const auto todo = [](const std::string& title) {
+    return IcalFolder::wrap("BEGIN:VTODO\r\nUID:milk\r\nSUMMARY:" + title + "\r\nEND:VTODO\r\n");
+  };
+  folder.write(folder.reminders() + "/home/copy.ics", todo("Copy at home"));
+  folder.write(folder.reminders() + "/errands/milk.ics", todo("Milk in errands"));
+  std::map<std::string, std::string> titleOf;
+  const Json all = ask("reminders")["reminders"];
+  for (const Json& r : all) titleOf[r["id"]] = r["title"];
+  ASSERT_EQ(titleOf.size(), 3U);
+  // The first file named after the UID keeps it; "errands" comes before "home".
+  EXPECT_EQ(titleOf["milk"], "Milk in errands");
+  const Json home = ask("reminders", {{"lists", {"home"}}})["reminders"];
+  EXPECT_EQ(home.size(), 2U);
+  for (const Json& r : home) {
+    EXPECT_EQ(titleOf[r["id"]], r["title"]) << r["id"];
+  }
+  std::set<std::string> done;
+  for (const auto& [id, title] : titleOf) {
+    SCOPED_TRACE(title);
+    EXPECT_EQ(ask("complete", {{"id", id}, {"done", true}})["title"], title);
+    done.insert(title);
+    std::set<std::string> listedDone;
+    const Json now = ask("reminders", {{"completedSince", "2000-01-01T00:00:00Z"}})["reminders"];
+    for (const Json& r : now) {
+      if (r["done"] == true) listedDone.insert(r["title"]);
+    }
+    EXPECT_EQ(listedDone, done);
+  }
+  EXPECT_EQ(ask("complete", {{"id", "milk#0000000000000000"}, {"done", true}}),
+            errorOf("not-found", ask("complete", {{"id", "gone"}, {"done", true}})["error"]["message"]));
+}
+
+// A bridge killed between writing its temporary file and renaming it leaves the file behind;
+// the next bridge that writes into the folder removes it once no live bridge can be writing it.
+TEST_F(IcalWritingTest, StaleTemporaryFilesGoWhenTheFolderIsWritten) {
+  const std::string list = folder.reminders() + "/home/";
+  const auto leave = [&](const std::string& name, bridge::Moment written) {
+    folder.write(list + name, "partial");
+    const auto since = written.time_since_epoch();
+    const timespec times[2] = {{duration_cast<seconds>(since).count(), 0}, {duration_cast<seconds>(since).count(), 0}};
+    utimensat(AT_FDCWD, (list + name).c_str(), times, 0);
+  };
+  for (const Json& request : {Json{{"op", "complete"}, {"id", "milk"}, {"done", true}},
+                              Json{{"op", "add"}, {"title", "Call Ann"}}}) {
+    SCOPED_TRACE(request.dump());
+    leave(".halvik-1-1.tmp", fixedNow() - 11min);
+    leave(".halvik-2-2.tmp", fixedNow() - 9min);   // its bridge may still be at work
+    leave(".halvik-3-3.tmp", fixedNow() + 1h);     // written after our clock's now
+    leave(".other-1.tmp", fixedNow() - 24h);       // not ours
+    ask(request["op"], request);
+    EXPECT_FALSE(fs::exists(list + ".halvik-1-1.tmp"));
+    for (const char* kept : {".halvik-2-2.tmp", ".halvik-3-3.tmp", ".other-1.tmp"}) {
+      EXPECT_TRUE(fs::exists(list + kept)) << kept;
+    }
+  }
 }
 
 }  // namespace
