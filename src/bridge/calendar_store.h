@@ -50,8 +50,9 @@ class CalendarStore {
                                        RemindersFound found) = 0;
 
   // Stores the reminder at once. A reminder with an empty identifier is new: the store gives
-  // it an identifier, written back into `reminder`. False when the store refused the save;
-  // then nothing of the change is stored.
+  // it an identifier, written back into `reminder`. A store that made the change to a newer
+  // version of the reminder than the one it handed out writes back what it stored. False
+  // when the store refused the save; then nothing of the change is stored.
   virtual bool saveReminder(Reminder& reminder) = 0;
 };
 

@@ -184,6 +184,19 @@ std::string itemIdentifier(icalcomponent* component, const ItemSource& source) {
   return source.fileStem;
 }
 
+std::vector<TodoPlace> todoPlaces(icalcomponent* calendar, const ItemSource& source) {
+  std::vector<TodoPlace> places;
+  std::map<std::string, int> seen;
+  for (icalcomponent* todo = icalcomponent_get_first_component(calendar, ICAL_VTODO_COMPONENT);
+       todo != nullptr; todo = icalcomponent_get_next_component(calendar, ICAL_VTODO_COMPONENT)) {
+    if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
+    std::string identity = itemIdentifier(todo, source);
+    const int occurrence = seen[identity]++;
+    places.push_back({std::move(identity), source.fileStem, occurrence});
+  }
+  return places;
+}
+
 std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
                                             Moment from, Moment to) {
   std::vector<bridge::Event> events;

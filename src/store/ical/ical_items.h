@@ -7,6 +7,7 @@
 #include <libical/ical.h>
 
 #include "bridge/store_types.h"
+#include "store/ical/todo_place.h"
 
 namespace halvik::store {
 
@@ -29,8 +30,12 @@ struct ItemSource {
 std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
                                             bridge::Moment from, bridge::Moment to);
 
-// The file's to-dos. Alarms carry their position among the to-do's VALARMs as store key.
+// The file's to-dos. Alarms carry their position among the to-do's VALARMs as store key;
+// an alarm whose trigger cannot be read is left out, but still counts for the positions.
 std::vector<bridge::Reminder> remindersInCalendar(icalcomponent* calendar, const ItemSource& source);
+
+// Where each of remindersInCalendar's to-dos lies in the file, in the same order.
+std::vector<TodoPlace> todoPlaces(icalcomponent* calendar, const ItemSource& source);
 
 // The UID of a component, or the file stem for one without.
 std::string itemIdentifier(icalcomponent* component, const ItemSource& source);

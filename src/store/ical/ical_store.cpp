@@ -7,8 +7,11 @@
 #include "shared/random_uuid.h"
 #include "store/ical/event_prefilter.h"
 #include "store/ical/folder_access.h"
+#include "store/ical/folder_lock.h"
 #include "store/ical/ical_items.h"
 #include "bridge/system_zones.h"
+#include "store/ical/rebased_change.h"
+#include "store/ical/reminder_identifiers.h"
 #include "store/ical/todo_text.h"
 
 namespace halvik::store {
@@ -102,26 +105,51 @@ std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
 
 using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
 
+// The file's to-dos with their places.
+std::vector<FoundTodo> todosIn(icalcomponent* calendar, const ItemSource& source) {
+  std::vector<bridge::Reminder> reminders = remindersInCalendar(calendar, source);
+  std::vector<TodoPlace> places = todoPlaces(calendar, source);
+  std::vector<FoundTodo> todos;
+  for (std::size_t i = 0; i < reminders.size() && i < places.size(); ++i) {
+    todos.push_back({std::move(reminders[i]), std::move(places[i])});
+  }
+  return todos;
+}
+
+bool inChoice(const std::string& calendarIdentifier, const bridge::CalendarStore::CalendarChoice& choice) {
+  return !choice || std::any_of(choice->begin(), choice->end(), [&](const Calendar& c) {
+    return c.identifier == calendarIdentifier;
+  });
+}
+
 // Runs on a thread of the store's own, as the platform's searches do; it owns copies of all
-// it reads, so it may outlive the store object and the operation that started it.
+// it reads, so it may outlive the store object and the operation that started it. Every list
+// is read, chosen or not: whether a reminder shares its identity with another decides its
+// identifier, and that must not depend on the lists asked for.
 void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists,
                      ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
   std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), keep = std::move(keep),
                found = std::move(found)] {
-    found(collectFromItemFiles<bridge::Reminder>(
-        kindFolder, lists,
-        [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
-            std::vector<bridge::Reminder>& out) {
-          for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
-            if (keep(r)) out.push_back(std::move(r));
-          }
-        }));
+    std::vector<FoundTodo> todos = collectFromItemFiles<FoundTodo>(
+        kindFolder, std::nullopt,
+        [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source, std::vector<FoundTodo>& out) {
+          for (FoundTodo& todo : todosIn(calendar, source)) out.push_back(std::move(todo));
+        });
+    giveIdentifiers(todos);
+    std::vector<bridge::Reminder> kept;
+    for (FoundTodo& todo : todos) {
+      if (inChoice(todo.reminder.calendarIdentifier, lists) && keep(todo.reminder)) {
+        kept.push_back(std::move(todo.reminder));
+      }
+    }
+    found(std::move(kept));
   }).detach();
 }
 
 }  // namespace
 
-IcalStore::IcalStore(StoreRoot root, Clock clock) : root_(std::move(root)), clock_(std::move(clock)) {}
+IcalStore::IcalStore(StoreRoot root, Clock clock, std::chrono::milliseconds lockWait)
+    : root_(std::move(root)), clock_(std::move(clock)), lockWait_(lockWait) {}
 
 bridge::Moment IcalStore::systemNow() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -162,23 +190,33 @@ std::optional<Calendar> IcalStore::calendarWithIdentifier(const std::string& ide
 }
 
 // Files are most often named after the UID they hold, so those are read first; the search
-// stops at the first match instead of parsing the whole store.
+// stops at the first match instead of parsing the whole store. That first match is the
+// reminder that keeps the identity as its identifier (see giveIdentifiers); the others are
+// found by their qualified identifiers, which only a search of the whole store can resolve.
 std::optional<IcalStore::ReadReminder> IcalStore::findReminder(const std::string& identifier) {
   std::vector<ItemPath> paths = itemPaths(root_.kindFolder(EntityType::reminder), std::nullopt);
-  std::stable_partition(paths.begin(), paths.end(),
-                        [&](const ItemPath& item) { return stemOf(item.path) == identifier; });
   std::optional<ReadReminder> found;
-  auto match = [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
-    for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
-      if (r.identifier == identifier) {
-        found = ReadReminder{file, std::move(r)};
+  const auto search = [&](const std::string& identity, const auto& matches) {
+    auto match = [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
+      for (FoundTodo& todo : todosIn(calendar, source)) {
+        if (todo.place.identity != identity || !matches(todo)) continue;
+        todo.reminder.identifier = identifier;
+        found = ReadReminder{file, std::move(todo.reminder), std::move(todo.place)};
         return;
       }
+    };
+    for (const ItemPath& item : paths) {
+      visitItemFile(item, match, {});
+      if (found) break;
     }
   };
-  for (const ItemPath& item : paths) {
-    visitItemFile(item, match, {});
-    if (found) break;
+  std::stable_partition(paths.begin(), paths.end(),
+                        [&](const ItemPath& item) { return stemOf(item.path) == identifier; });
+  search(identifier, [](const FoundTodo&) { return true; });
+  if (const auto identity = identityOfQualified(identifier); !found && identity) {
+    search(*identity, [&](const FoundTodo& todo) {
+      return qualifiedIdentifier(todo.place, todo.reminder.calendarIdentifier) == identifier;
+    });
   }
   return found;
 }
@@ -238,11 +276,42 @@ bool IcalStore::saveReminder(bridge::Reminder& reminder) {
     if (!found) return false;
     read = read_.emplace(reminder.identifier, std::move(*found)).first;
   }
-  const auto text = patchTodo(read->second.file.text, reminder.identifier, read->second.reminder,
-                              reminder, clock_());
-  if (!text || !replaceIfUnchanged(read->second.file, *text)) return false;
+  const ReadReminder before = std::move(read->second);
   read_.erase(read);
+  const std::string folder = folderOf(before.file.path);
+  std::optional<bridge::Reminder> saved;
+  if (const auto lock = FolderLock::acquire(folder, lockWait_)) saved = saveOverLatest(before, reminder);
+  removeStaleTemporaries(folder, clock_());
+  if (!saved) return false;
+  reminder = std::move(*saved);
   return true;
+}
+
+// Runs with the folder locked, so no other bridge replaces the file until this one has: the
+// file is read again, and a change made to an older version than the one there now is made
+// to the newer one, if it still applies. The file's stamp is checked once more just before
+// the rename, which is all that can be done against writers that take no lock.
+std::optional<bridge::Reminder> IcalStore::saveOverLatest(const ReadReminder& before,
+                                                          const bridge::Reminder& after) {
+  const auto latest = readItemFile(before.file.path);
+  if (!latest) return std::nullopt;
+  std::optional<bridge::Reminder> current;
+  if (latest->stamp == before.file.stamp) {
+    current = before.reminder;
+  } else if (const ParsedCalendar calendar = parseCalendar(latest->text)) {
+    const ItemSource source{before.reminder.calendarIdentifier, before.place.fileStem};
+    for (FoundTodo& todo : todosIn(calendar.get(), source)) {
+      if (todo.place.identity == before.place.identity && todo.place.occurrence == before.place.occurrence) {
+        current = std::move(todo.reminder);
+      }
+    }
+  }
+  if (!current) return std::nullopt;
+  const auto changed = rebasedChange(before.reminder, after, *current);
+  if (!changed) return std::nullopt;
+  const auto text = patchTodo(latest->text, before.place, *current, *changed, clock_());
+  if (!text || !replaceIfUnchanged(*latest, *text)) return std::nullopt;
+  return changed;
 }
 
 bool IcalStore::saveNew(bridge::Reminder& reminder) {
@@ -254,7 +323,9 @@ bool IcalStore::saveNew(bridge::Reminder& reminder) {
   // A UID of our own making is always safe as a file name.
   const std::string uid = halvik::randomUuid();
   const auto text = newTodoText(reminder, uid, clock_());
-  if (!text || !createExclusively(list->path, uid + ".ics", *text)) return false;
+  const bool created = text && createExclusively(list->path, uid + ".ics", *text);
+  removeStaleTemporaries(list->path, clock_());
+  if (!created) return false;
   reminder.identifier = uid;
   return true;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "bridge/calendar_store.h"
 #include "store/ical/item_files.h"
+#include "store/ical/todo_place.h"
 #include "store/ical/vdir.h"
 
 namespace halvik::store {
@@ -14,10 +16,15 @@ namespace halvik::store {
 // vdirsyncer syncs with CalDAV servers and that khal and todoman read and write.
 // Files that do not parse, or hold no event or to-do, are skipped and never rewritten.
 // Reminder searches call back from a thread of the store's own.
+// A save takes its list folder's lock (see FolderLock), waiting at most `lockWait`, and then
+// makes the change to the file as it is by then; when it had to apply the change to a newer
+// version, the reminder given to saveReminder is set to what was stored.
 class IcalStore : public bridge::CalendarStore {
  public:
   using Clock = std::function<bridge::Moment()>;
-  explicit IcalStore(StoreRoot root, Clock clock = systemNow);
+  static constexpr std::chrono::milliseconds defaultLockWait{10000};
+  explicit IcalStore(StoreRoot root, Clock clock = systemNow,
+                     std::chrono::milliseconds lockWait = defaultLockWait);
 
   int authorizationStatus(bridge::EntityType type) override;
   void requestAccess(bridge::EntityType type, Done done) override;
@@ -36,16 +43,19 @@ class IcalStore : public bridge::CalendarStore {
   static bridge::Moment systemNow();
 
  private:
-  // A reminder as it was read, with the file version it came from.
+  // A reminder as it was read, with the file version it came from and its place there.
   struct ReadReminder {
     ItemFile file;
     bridge::Reminder reminder;
+    TodoPlace place;
   };
   std::optional<ReadReminder> findReminder(const std::string& identifier);
+  std::optional<bridge::Reminder> saveOverLatest(const ReadReminder& before, const bridge::Reminder& after);
   bool saveNew(bridge::Reminder& reminder);
 
   StoreRoot root_;
   Clock clock_;
+  std::chrono::milliseconds lockWait_;
   std::map<std::string, ReadReminder> read_;
 };
 

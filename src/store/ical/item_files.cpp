@@ -1,5 +1,6 @@
 #include "store/ical/item_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <random>
+#include <string_view>
 
 #include "shared/write_all.h"
 
@@ -18,15 +20,18 @@ FileStamp stampFrom(const struct stat& info) {
           info.st_mtim.tv_nsec, static_cast<mode_t>(info.st_mode & 07777)};
 }
 
-std::string folderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
 // A hidden name ending in .tmp: no reader of the folder takes it for an item.
+constexpr std::string_view temporaryPrefix = ".halvik-", temporarySuffix = ".tmp";
+
 std::string temporaryPath(const std::string& folder) {
   std::random_device random;
-  return folder + "/.halvik-" + std::to_string(getpid()) + "-" + std::to_string(random()) + ".tmp";
+  return folder + "/" + std::string(temporaryPrefix) + std::to_string(getpid()) + "-" +
+         std::to_string(random()) + std::string(temporarySuffix);
+}
+
+bool isTemporaryName(std::string_view name) {
+  return name.size() > temporaryPrefix.size() + temporarySuffix.size() && name.starts_with(temporaryPrefix) &&
+         name.ends_with(temporarySuffix);
 }
 
 bool writeWhole(const std::string& path, const std::string& text, mode_t mode) {
@@ -46,6 +51,27 @@ void syncFolder(const std::string& folder) {
 }
 
 }  // namespace
+
+std::string folderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+void removeStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point now) {
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const auto staleBefore = now - temporaryFileLifetime;
+  while (const dirent* entry = readdir(dir)) {
+    if (!isTemporaryName(entry->d_name)) continue;
+    struct stat info {};
+    if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    const auto written = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    if (written < staleBefore) unlinkat(dirfd(dir), entry->d_name, 0);
+  }
+  closedir(dir);
+}
 
 std::optional<FileStamp> stampOf(const std::string& path) {
   struct stat info {};

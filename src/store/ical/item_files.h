@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -36,6 +37,18 @@ std::optional<FileStamp> stampOf(const std::string& path);
 // is renamed over the original in one step. False, with the other writer's version left in
 // place, when the file changed since it was read or anything fails.
 bool replaceIfUnchanged(const ItemFile& read, const std::string& text);
+
+// The folder that holds the file at `path`.
+std::string folderOf(const std::string& path);
+
+// How long a bridge may take from writing its temporary file to renaming it, with room to
+// spare: the temporary files of bridges killed in between are older than this.
+inline constexpr std::chrono::minutes temporaryFileLifetime{10};
+
+// Removes the hidden temporary files of this program in `folder` that were last written
+// longer than temporaryFileLifetime before `now`. A bridge so slow that its file goes is
+// not harmed: its rename fails and it answers that the change was not taken.
+void removeStaleTemporaries(const std::string& folder, std::chrono::system_clock::time_point now);
 
 // Creates `folder/name` with `text` (mode 0600) without ever overwriting a file of that name:
 // written whole under a temporary name first, then moved into place only if the name is free.

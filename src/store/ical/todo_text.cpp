@@ -9,6 +9,7 @@
 
 #include "bridge/due_moment.h"
 #include "store/ical/ical_time.h"
+#include "text/valid_utf8.h"
 
 namespace halvik::store {
 namespace {
@@ -106,23 +107,50 @@ bool sameDue(const std::optional<DueComponents>& a, const std::optional<DueCompo
          a->minute == b->minute && a->timeZone == b->timeZone;
 }
 
-// The lines [first, last] of the to-do with this identifier: BEGIN:VTODO to END:VTODO.
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+bool begins(const ContentLine& line, const char* component) {
+  return line.name() == "BEGIN" && upper(line.value()) == component;
+}
+
+// The identity the parser gives a to-do whose first UID line is `uidLine`: its value
+// unescaped by the parser's own rules, else the file stem when there is none or it is empty.
+std::string identityOf(const std::optional<std::string>& uidLine, const std::string& fileStem) {
+  std::string uid;
+  if (uidLine) {
+    if (icalproperty* property = icalproperty_new_from_string(text::toValidUtf8(*uidLine).c_str())) {
+      if (const char* value = icalproperty_get_uid(property)) uid = text::toValidUtf8(value);
+      icalproperty_free(property);
+    }
+  }
+  return uid.empty() ? fileStem : uid;
+}
+
+// The lines [first, last] of the to-do at `place`: BEGIN:VTODO to END:VTODO.
 std::optional<std::pair<std::size_t, std::size_t>> findTodo(const std::vector<ContentLine>& lines,
-                                                            const std::string& identifier) {
+                                                            const TodoPlace& place) {
+  int occurrence = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].name() != "BEGIN" || lines[i].value() != "VTODO") continue;
+    if (!begins(lines[i], "VTODO")) continue;
     int depth = 0;
-    bool matches = false, override = false;
+    bool override = false;
+    std::optional<std::string> uidLine;
     std::size_t j = i + 1;
     for (; j < lines.size(); ++j) {
       const std::string name = lines[j].name();
       if (name == "BEGIN") ++depth;
       if (name == "END" && depth-- == 0) break;
       if (depth != 0) continue;
-      if (name == "UID" && lines[j].value() == identifier) matches = true;
+      if (name == "UID" && !uidLine) uidLine = lines[j].text;
       if (name == "RECURRENCE-ID") override = true;
     }
-    if (j < lines.size() && matches && !override) return std::make_pair(i, j);
+    if (j < lines.size() && !override && identityOf(uidLine, place.fileStem) == place.identity &&
+        occurrence++ == place.occurrence) {
+      return std::make_pair(i, j);
+    }
     i = j;
   }
   return std::nullopt;
@@ -155,8 +183,8 @@ class TodoEditor {
     });
     return found;
   }
-  // Removes every VALARM whose position among the to-do's alarms is not in `keys`.
-  void keepOnlyAlarms(const std::set<int>& keys) {
+  // Removes every VALARM whose position among the to-do's alarms is in `keys`.
+  void removeAlarms(const std::set<int>& keys) {
     int key = -1;
     int depth = 0;
     bool removing = false;
@@ -164,9 +192,9 @@ class TodoEditor {
       const std::string name = lines_[i].name();
       if (name == "BEGIN") {
         if (depth == 0) {
-          const bool alarm = lines_[i].value() == "VALARM";
+          const bool alarm = begins(lines_[i], "VALARM");
           if (alarm) ++key;
-          removing = alarm && keys.count(key) == 0;
+          removing = alarm && keys.count(key) != 0;
         }
         ++depth;
       }
@@ -220,11 +248,11 @@ class TodoEditor {
 
 }  // namespace
 
-std::optional<std::string> patchTodo(const std::string& original, const std::string& identifier,
+std::optional<std::string> patchTodo(const std::string& original, const TodoPlace& place,
                                      const Reminder& before, const Reminder& after,
                                      bridge::Moment now) {
   std::vector<ContentLine> lines = contentLines(original);
-  const auto todo = findTodo(lines, identifier);
+  const auto todo = findTodo(lines, place);
   if (!todo) return std::nullopt;
   const std::string lineBreak = original.find("\r\n") != std::string::npos ? "\r\n" : "\n";
   TodoEditor editor(std::move(lines), todo->first, todo->second, lineBreak);
@@ -249,12 +277,16 @@ std::optional<std::string> patchTodo(const std::string& original, const std::str
     }
     editor.set("DUE", due);
   }
-  std::set<int> kept;
+  // Alarms the parser could not read were never handed out, so they are never removed.
+  std::set<int> removed;
+  for (const bridge::Alarm& alarm : before.alarms) {
+    if (alarm.storeKey) removed.insert(*alarm.storeKey);
+  }
   for (const bridge::Alarm& alarm : after.alarms) {
-    if (alarm.storeKey) kept.insert(*alarm.storeKey);
+    if (alarm.storeKey) removed.erase(*alarm.storeKey);
     else if (alarm.absoluteDate) editor.addAlarm(*alarm.absoluteDate);
   }
-  editor.keepOnlyAlarms(kept);
+  editor.removeAlarms(removed);
   editor.set("LAST-MODIFIED", "LAST-MODIFIED:" + utcText(now));
   if (editor.has("DTSTAMP")) editor.set("DTSTAMP", "DTSTAMP:" + utcText(now));
   return editor.text(original);

@@ -4,14 +4,16 @@
 #include <string>
 
 #include "bridge/store_types.h"
+#include "store/ical/todo_place.h"
 
 namespace halvik::store {
 
-// The text of a file with one to-do changed from `before` (as read) to `after`, patched in
-// place: only the lines the change touches are rewritten, so every other property, parameter,
-// component and time zone stays byte for byte, whatever a parser would make of it.
-// None when the to-do is not in the text or the change cannot be written as iCalendar.
-std::optional<std::string> patchTodo(const std::string& original, const std::string& identifier,
+// The text of a file with the to-do at `place` changed from `before` (as read) to `after`,
+// patched in place: only the lines the change touches are rewritten, so every other
+// property, parameter, component, alarm and time zone stays byte for byte, whatever a parser
+// would make of it. Only the alarms that `before` holds and `after` no longer holds are
+// removed. None when the to-do is not in the text or the change cannot be written as iCalendar.
+std::optional<std::string> patchTodo(const std::string& original, const TodoPlace& place,
                                      const bridge::Reminder& before, const bridge::Reminder& after,
                                      bridge::Moment now);
 
