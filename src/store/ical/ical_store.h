@@ -6,18 +6,20 @@
 
 #include "bridge/calendar_store.h"
 #include "store/ical/item_files.h"
+#include "store/ical/item_limits.h"
 #include "store/ical/vdir.h"
 
 namespace halvik::store {
 
 // Calendars and reminders kept as folders of iCalendar files (see vdir.h), the layout that
 // vdirsyncer syncs with CalDAV servers and that khal and todoman read and write.
-// Files that do not parse, or hold no event or to-do, are skipped and never rewritten.
+// Files that do not parse, hold no event or to-do, or are past `limits`, are skipped and
+// never rewritten.
 // Reminder searches call back from a thread of the store's own.
 class IcalStore : public bridge::CalendarStore {
  public:
   using Clock = std::function<bridge::Moment()>;
-  explicit IcalStore(StoreRoot root, Clock clock = systemNow);
+  explicit IcalStore(StoreRoot root, Clock clock = systemNow, ItemLimits limits = {});
 
   int authorizationStatus(bridge::EntityType type) override;
   void requestAccess(bridge::EntityType type, Done done) override;
@@ -46,6 +48,7 @@ class IcalStore : public bridge::CalendarStore {
 
   StoreRoot root_;
   Clock clock_;
+  ItemLimits limits_;
   std::map<std::string, ReadReminder> read_;
 };
 
