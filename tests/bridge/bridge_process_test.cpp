@@ -100,7 +100,10 @@ TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
       << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
   std::ofstream(root + "/reminders/home/b.ics")
       << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  struct DataHome {
+    explicit DataHome(const std::string& path) { setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~DataHome() { unsetenv("XDG_DATA_HOME"); }
+  } dataHome(data.path());
   const std::pair<const char*, std::string> requests[] = {
       {"lists", "home"},
       {"events", "meeting"},
@@ -124,7 +127,6 @@ TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
     ASSERT_EQ(answer["ok"], true) << result.out;
     EXPECT_NE(result.out.find("\"" + expected + "\""), std::string::npos) << result.out;
   }
-  unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -80,9 +80,9 @@ TEST_F(ItemLimitsTest, EventsPassOverAFileThatWouldCostTooMuchAndAnswerTheRest) 
   const std::string nestedPast16 = repeated("BEGIN:X-A\r\n", 15) + repeated("END:X-A\r\n", 15);
   const Case cases[] = {
       {"just within every bound", IcalFolder::wrap(event("RRULE:FREQ=SECONDLY;COUNT=900\r\n")), true},
-      {"one byte over the size", IcalFolder::wrap(event(repeated("X-PAD:" + std::string(68, 'p') + "\r\n", 900))),
+      {"over the size", IcalFolder::wrap(event(repeated("X-PAD:" + std::string(68, 'p') + "\r\n", 900))),
        false},
-      {"an unfolded line over the length",
+      {"a line over the length",
        IcalFolder::wrap(event("DESCRIPTION:" + std::string(1024, 'd') + "\r\n")), false},
       {"sixteen deep", IcalFolder::wrap(event("", repeated("BEGIN:X-A\r\n", 14) + repeated("END:X-A\r\n", 14))),
        true},
@@ -123,8 +123,8 @@ TEST_F(ItemLimitsTest, RemindersPassOverAFileThatWouldCostTooMuch) {
   };
   const Case cases[] = {
       {"an ordinary to-do", todo(""), true},
-      {"one byte over the size", todo(repeated("X-PAD:" + std::string(68, 'p') + "\r\n", 900)), false},
-      {"an unfolded line over the length", todo("DESCRIPTION:" + std::string(1024, 'd') + "\r\n"), false},
+      {"over the size", todo(repeated("X-PAD:" + std::string(68, 'p') + "\r\n", 900)), false},
+      {"a line over the length", todo("DESCRIPTION:" + std::string(1024, 'd') + "\r\n"), false},
       {"seventeen deep", todo(repeated("BEGIN:VALARM\r\n", 15) + repeated("END:VALARM\r\n", 15)), false},
       {"due in a zone observed every second",
        IcalFolder::wrap(everySecondZone + "BEGIN:VTODO\r\nUID:hostile\r\nDUE;TZID=Hostile:20261201T090000\r\nEND:VTODO\r\n"),
