@@ -33,6 +33,17 @@ int valueCount(const short (&values)[N]) {
   return count;
 }
 
+// At most: each listed day of the month, else each listed weekday, which falls once a month
+// when it has a position (-1SU, the last Sunday) and up to five times when it has none.
+long changesPerMonth(const icalrecurrencetype& rule) {
+  if (valueCount(rule.by_month_day) > 0) return valueCount(rule.by_month_day);
+  long changes = 0;
+  for (int i = 0; i < valueCount(rule.by_day); ++i) {
+    changes += icalrecurrencetype_day_position(rule.by_day[i]) != 0 ? 1 : 5;
+  }
+  return std::max(1L, changes);
+}
+
 // The parser expands zone rules up to this year.
 constexpr int lastExpandedYear = 2582;
 
@@ -44,14 +55,14 @@ std::optional<long> ruleChanges(const icalrecurrencetype& rule, int startYear) {
       valueCount(rule.by_set_pos)) {
     return std::nullopt;
   }
-  // Every listed weekday may fall up to five times in a month.
-  const long perYear = std::max(1, valueCount(rule.by_month)) *
-                       std::max({1, valueCount(rule.by_month_day), 5 * valueCount(rule.by_day)});
+  // Listed days without listed months fall in every month.
+  const bool listsDays = valueCount(rule.by_month_day) > 0 || valueCount(rule.by_day) > 0;
+  const int months = valueCount(rule.by_month) > 0 ? valueCount(rule.by_month) : listsDays ? 12 : 1;
+  const long perYear = months * changesPerMonth(rule);
   int endYear = lastExpandedYear;
   if (!icaltime_is_null_time(rule.until)) endYear = std::min(endYear, rule.until.year);
-  long years = std::max(0, endYear - startYear + 1) / std::max<int>(1, rule.interval) + 1;
-  if (rule.count > 0) years = std::min<long>(years, rule.count);
-  return perYear * years;
+  const long years = std::max(0, endYear - startYear + 1) / std::max<int>(1, rule.interval) + 1;
+  return rule.count > 0 ? std::min<long>(perYear * years, rule.count) : perYear * years;
 }
 
 }  // namespace
