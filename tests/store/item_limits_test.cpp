@@ -33,11 +33,12 @@ const std::string everyDayZone =
     "\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
 
 // As some calendar programs write zones: rules since 1601, the last Sunday of a month.
-const std::string sinceSixteenOhOneZone =
-    "BEGIN:VTIMEZONE\r\nTZID:Hostile\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n"
-    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
-    "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
-    "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+std::string sinceSixteenOhOneZone(const std::string& name) {
+  return "BEGIN:VTIMEZONE\r\nTZID:" + name + "\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n"
+         "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+         "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+         "RRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+}
 
 // Limits small enough that a file just past each is quick to make and to refuse.
 store::ItemLimits smallLimits() {
@@ -107,8 +108,10 @@ TEST_F(ItemLimitsTest, EventsPassOverAFileThatWouldCostTooMuchAndAnswerTheRest) 
        IcalFolder::wrap(event("RRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n", "",
                               "DTSTART:20260301T235900Z")),
        true},
-      {"a zone with yearly rules since 1601",
-       IcalFolder::wrap(sinceSixteenOhOneZone + event("", "", "DTSTART;TZID=Hostile:20260301T090000")), true},
+      {"three zones with yearly rules since 1601",
+       IcalFolder::wrap(sinceSixteenOhOneZone("First") + sinceSixteenOhOneZone("Second") +
+                        sinceSixteenOhOneZone("Third") + event("", "", "DTSTART;TZID=First:20260301T090000")),
+       true},
       {"a zone observance every second",
        IcalFolder::wrap(everySecondZone + event("", "", "DTSTART;TZID=Hostile:20260301T090000")), false},
       {"a zone with too many changes",
