@@ -1,6 +1,13 @@
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "alerts/temporary_folder.h"
 #include "process_runner.h"
 
 namespace halvik::testing {
@@ -74,6 +81,52 @@ TEST(BridgeProcess, WritesTheFallbackLineWithStatusOneWhenTheAnswerIsNotText) {
   EXPECT_EQ(result.out,
             "{\"v\":1,\"ok\":false,\"error\":{\"code\":\"failed\",\"message\":\"The answer could not "
             "be written\"}}\n");
+}
+
+// A FIFO opened for reading waits for a writer that never comes: named like an item file or
+// a metadata file, it must be passed over, never opened that way.
+TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
+  TemporaryFolder data;
+  const std::string root = data / "halvik";
+  for (const char* kind : {"/calendars/work", "/reminders/home"}) {
+    std::filesystem::create_directories(root + kind);
+    for (const char* name : {"/a.ics", "/displayname", "/color", "/order"}) {
+      ASSERT_EQ(mkfifo((root + kind + name).c_str(), 0600), 0);
+    }
+  }
+  const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+  std::ofstream(root + "/calendars/work/b.ics")
+      << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20261210T090000Z\r\n"
+      << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  std::ofstream(root + "/reminders/home/b.ics")
+      << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  struct DataHome {
+    explicit DataHome(const std::string& path) { setenv("XDG_DATA_HOME", path.c_str(), 1); }
+    ~DataHome() { unsetenv("XDG_DATA_HOME"); }
+  } dataHome(data.path());
+  const std::pair<const char*, std::string> requests[] = {
+      {"lists", "home"},
+      {"events", "meeting"},
+      {"reminders", "chore"},
+      {"complete", "chore"},
+      {"add", "home"},
+  };
+  const std::map<std::string, Json> fields = {
+      {"events", {{"from", "2026-12-01T00:00:00Z"}, {"to", "2026-12-31T00:00:00Z"}}},
+      {"complete", {{"id", "chore"}, {"done", true}}},
+      {"add", {{"title", "New"}}},
+  };
+  for (const auto& [op, expected] : requests) {
+    SCOPED_TRACE(op);
+    Json request = fields.count(op) ? fields.at(op) : Json::object();
+    request["v"] = 1;
+    request["op"] = op;
+    const ProcessResult result = runProcess({bridge()}, request.dump(), false, std::chrono::seconds(10));
+    ASSERT_EQ(result.exitStatus, 0);
+    const Json answer = Json::parse(result.out);
+    ASSERT_EQ(answer["ok"], true) << result.out;
+    EXPECT_NE(result.out.find("\"" + expected + "\""), std::string::npos) << result.out;
+  }
 }
 
 }  // namespace

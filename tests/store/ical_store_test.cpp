@@ -30,10 +30,13 @@ class IcalStoreTest : public ::testing::Test {
 };
 
 TEST_F(IcalStoreTest, AccessWordsComeFromTheFolders) {
+  // Every combination of the owner's bits against the rule: read, write and search is full;
+  // write and search only is write-only; read without write is restricted; else denied.
   const std::pair<mode_t, const char*> table[] = {
-      {0700, "full"}, {0300, "write-only"}, {0500, "restricted"}, {0100, "denied"}, {0, "denied"}};
+      {0700, "full"},       {0300, "write-only"}, {0500, "restricted"}, {0400, "restricted"},
+      {0600, "denied"},     {0200, "denied"},     {0100, "denied"},     {0, "denied"}};
   for (const auto& [mode, word] : table) {
-    SCOPED_TRACE(word);
+    SCOPED_TRACE(::testing::Message() << std::oct << mode << " " << word);
     chmod(folder.reminders().c_str(), mode);
     EXPECT_EQ(ask("status")["reminders"], word);
   }

@@ -186,7 +186,7 @@ TEST_F(IcalWritingTest, AChangeMadeToAnOlderVersionNeverUndoesTheNewer) {
 TEST_F(IcalWritingTest, ASaveWaitsForTheFoldersLock) {
   const int held = open((folder.reminders() + "/home").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(flock(held, LOCK_EX), 0);
-  store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow, 0ms};
+  store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow, {}, 0ms};
   EXPECT_EQ(answerOf(store, {{"id", "milk"}, {"done", true}}),
             errorOf("failed", "Reminders did not take the change"));
   EXPECT_EQ(milk(), IcalFolder::wrap(keptAround + milkBody));

@@ -36,8 +36,8 @@ int folderStatus(const std::string& folder) {
   const bool read = bits & 04, write = bits & 02, search = bits & 01;
   if (read && write && search) return 3;
   if (write && search) return 4;
-  if (read) return 1;
-  return 2;
+  if (read && !write) return 1;
+  return 2;  // read and write without search among them: nothing inside can be opened
 }
 
 // Every missing folder on the way is made with mode 0700: the store holds private data.

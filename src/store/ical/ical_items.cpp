@@ -5,6 +5,7 @@
 #include <set>
 
 #include "store/ical/ical_time.h"
+#include "store/ical/rule_expansion.h"
 #include "text/valid_utf8.h"
 
 namespace halvik::store {
@@ -12,9 +13,6 @@ namespace {
 
 using bridge::Moment;
 using namespace std::chrono;
-
-// Far enough for any calendar in use; a rule that never ends stops here.
-constexpr int maxRecurrenceSteps = 200000;
 
 std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind kind) {
   icalproperty* property = icalcomponent_get_first_property(component, kind);
@@ -102,32 +100,25 @@ bridge::Event baseEvent(icalcomponent* event, const ItemSource& source, bool all
 
 // Start moments that the master's recurrence set yields, up to `to`.
 std::vector<StatedTime> recurrenceSet(icalcomponent* master, const StatedTime& start,
-                                      icalcomponent* calendar, Moment to) {
+                                      icalcomponent* calendar, Moment to, ExpansionBudget& budget) {
   std::vector<StatedTime> starts{start};
   // The start is the first occurrence of a rule: one that starts after the window has
   // nothing in it, and expanding rules is costly.
   const bool ruleReachesWindow = toMoment(start) < to;
   for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
-       ruleReachesWindow && rule != nullptr;
+       ruleReachesWindow && rule != nullptr && !budget.overspent();
        rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-    icalrecur_iterator* it = icalrecur_iterator_new(icalproperty_get_rrule(rule), start.time);
-    if (it == nullptr) continue;
-    for (int step = 0; step < maxRecurrenceSteps; ++step) {
-      const icaltimetype next = icalrecur_iterator_next(it);
-      if (icaltime_is_null_time(next)) break;
-      const StatedTime instance = withTime(start, next);
-      if (toMoment(instance) >= to) break;
-      starts.push_back(instance);
-    }
-    icalrecur_iterator_free(it);
+    expandRule(icalproperty_get_rrule(rule), start, to, budget, starts);
   }
   for (icalproperty* rdate = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
-       rdate != nullptr; rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+       rdate != nullptr && budget.spend(1);
+       rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
     if (auto stated = statedTime(rdate, calendar)) starts.push_back(*stated);
   }
   std::set<Moment> excluded;
   for (icalproperty* exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY);
-       exdate != nullptr; exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+       exdate != nullptr && budget.spend(1);
+       exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
     if (auto stated = statedTime(exdate, calendar)) excluded.insert(toMoment(*stated));
   }
   std::set<Moment> seen;
@@ -141,7 +132,7 @@ std::vector<StatedTime> recurrenceSet(icalcomponent* master, const StatedTime& s
 
 void addOccurrences(icalcomponent* master, const std::set<Moment>& overridden,
                     icalcomponent* calendar, const ItemSource& source, Moment from, Moment to,
-                    std::vector<bridge::Event>& events) {
+                    ExpansionBudget& budget, std::vector<bridge::Event>& events) {
   const auto start = timeOf(master, ICAL_DTSTART_PROPERTY, calendar);
   if (!start) return;
   const Span span = spanOf(master, *start, calendar);
@@ -149,7 +140,7 @@ void addOccurrences(icalcomponent* master, const std::set<Moment>& overridden,
   const bool recurs = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) != nullptr ||
                       icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY) != nullptr;
   const std::vector<StatedTime> starts =
-      recurs ? recurrenceSet(master, *start, calendar, to) : std::vector<StatedTime>{*start};
+      recurs ? recurrenceSet(master, *start, calendar, to, budget) : std::vector<StatedTime>{*start};
   for (const StatedTime& s : starts) {
     const Occurrence o = occurrence(s, span);
     if (overridden.count(o.start) != 0 || !overlaps(o, from, to)) continue;
@@ -198,8 +189,9 @@ std::vector<TodoPlace> todoPlaces(icalcomponent* calendar, const ItemSource& sou
 }
 
 std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
-                                            Moment from, Moment to) {
+                                            Moment from, Moment to, long maxExpansionSteps) {
   std::vector<bridge::Event> events;
+  ExpansionBudget budget(maxExpansionSteps);
   // Overrides first: the instances they replace are left out of their master's expansion.
   std::map<std::string, std::set<Moment>> overridden;
   for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
@@ -207,13 +199,14 @@ std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemS
     const auto recurrenceId = timeOf(c, ICAL_RECURRENCEID_PROPERTY, calendar);
     if (!recurrenceId) continue;
     overridden[itemIdentifier(c, source)].insert(toMoment(*recurrenceId));
-    addOccurrences(c, {}, calendar, source, from, to, events);
+    addOccurrences(c, {}, calendar, source, from, to, budget, events);
   }
   for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
        c != nullptr; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
     if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
-    addOccurrences(c, overridden[itemIdentifier(c, source)], calendar, source, from, to, events);
+    addOccurrences(c, overridden[itemIdentifier(c, source)], calendar, source, from, to, budget, events);
   }
+  if (budget.overspent()) return {};
   return events;
 }
 

@@ -26,9 +26,11 @@ struct ItemSource {
 };
 
 // Every occurrence of the file's events that overlaps [from, to): recurrences expanded
-// (RRULE, RDATE, EXDATE) and instances replaced by their RECURRENCE-ID overrides.
+// (RRULE, RDATE, EXDATE) and instances replaced by their RECURRENCE-ID overrides. None at
+// all when expanding the file's recurrences would take more than `maxExpansionSteps`.
 std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
-                                            bridge::Moment from, bridge::Moment to);
+                                            bridge::Moment from, bridge::Moment to,
+                                            long maxExpansionSteps);
 
 // The file's to-dos. Alarms carry their position among the to-do's VALARMs as store key;
 // an alarm whose trigger cannot be read is left out, but still counts for the positions.

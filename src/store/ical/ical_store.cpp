@@ -9,6 +9,7 @@
 #include "store/ical/folder_access.h"
 #include "store/ical/folder_lock.h"
 #include "store/ical/ical_items.h"
+#include "store/ical/item_limits.h"
 #include "bridge/system_zones.h"
 #include "store/ical/rebased_change.h"
 #include "store/ical/reminder_identifiers.h"
@@ -57,21 +58,21 @@ std::vector<ItemPath> itemPaths(const std::string& kindFolder,
 }
 
 // Reads and parses one item file and calls `visit(file, calendar, source)` on it, unless it
-// cannot be read or parsed or `wanted` (when given) passes over its text.
+// cannot be read or parsed, is past the limits, or `wanted` (when given) passes over its text.
 template <typename Visit>
-void visitItemFile(const ItemPath& item, Visit& visit, const FileFilter& wanted) {
-  const auto file = readItemFile(item.path);
-  if (!file || (wanted && !wanted(file->text))) return;
+void visitItemFile(const ItemPath& item, Visit& visit, const FileFilter& wanted, const ItemLimits& limits) {
+  const auto file = readItemFile(item.path, limits.maxFileBytes);
+  if (!file || !textWithinLimits(file->text, limits) || (wanted && !wanted(file->text))) return;
   const ParsedCalendar calendar = parseCalendar(file->text);
-  if (!calendar) return;
+  if (!calendar || !zonesWithinLimits(calendar.get(), limits)) return;
   visit(*file, calendar.get(), ItemSource{item.calendarIdentifier, stemOf(item.path)});
 }
 
 // Calls `visit` for every parsed item file of the chosen collections, in order.
 template <typename Visit>
 void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
-                     Visit visit, const FileFilter& wanted = {}) {
-  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, wanted);
+                     const ItemLimits& limits, Visit visit) {
+  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, {}, limits);
 }
 
 // What `collect(file, calendar, source, out)` gathers from every item file of the chosen
@@ -80,7 +81,8 @@ void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore:
 template <typename Item, typename Collect>
 std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
                                        const bridge::CalendarStore::CalendarChoice& choice,
-                                       Collect collect, const FileFilter& wanted = {}) {
+                                       const ItemLimits& limits, Collect collect,
+                                       const FileFilter& wanted = {}) {
   const std::vector<ItemPath> paths = itemPaths(kindFolder, choice);
   bridge::prepareZones();
   constexpr std::size_t filesPerWorker = 256;
@@ -92,7 +94,7 @@ std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
     auto visit = [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
       collect(file, calendar, source, parts[worker]);
     };
-    for (std::size_t i = begin; i < end; ++i) visitItemFile(paths[i], visit, wanted);
+    for (std::size_t i = begin; i < end; ++i) visitItemFile(paths[i], visit, wanted, limits);
   };
   std::vector<std::thread> helpers;
   for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
@@ -127,11 +129,11 @@ bool inChoice(const std::string& calendarIdentifier, const bridge::CalendarStore
 // is read, chosen or not: whether a reminder shares its identity with another decides its
 // identifier, and that must not depend on the lists asked for.
 void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists,
-                     ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
-  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), keep = std::move(keep),
+                     ItemLimits limits, ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
+  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), limits, keep = std::move(keep),
                found = std::move(found)] {
     std::vector<FoundTodo> todos = collectFromItemFiles<FoundTodo>(
-        kindFolder, std::nullopt,
+        kindFolder, std::nullopt, limits,
         [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source, std::vector<FoundTodo>& out) {
           for (FoundTodo& todo : todosIn(calendar, source)) out.push_back(std::move(todo));
         });
@@ -148,8 +150,8 @@ void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoi
 
 }  // namespace
 
-IcalStore::IcalStore(StoreRoot root, Clock clock, std::chrono::milliseconds lockWait)
-    : root_(std::move(root)), clock_(std::move(clock)), lockWait_(lockWait) {}
+IcalStore::IcalStore(StoreRoot root, Clock clock, ItemLimits limits, std::chrono::milliseconds lockWait)
+    : root_(std::move(root)), clock_(std::move(clock)), lockWait_(lockWait), limits_(limits) {}
 
 bridge::Moment IcalStore::systemNow() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -206,7 +208,7 @@ std::optional<IcalStore::ReadReminder> IcalStore::findReminder(const std::string
       }
     };
     for (const ItemPath& item : paths) {
-      visitItemFile(item, match, {});
+      visitItemFile(item, match, {}, limits_);
       if (found) break;
     }
   };
@@ -227,7 +229,7 @@ std::optional<bridge::CalendarItem> IcalStore::calendarItemWithIdentifier(const 
     return reminder->reminder;
   }
   std::optional<bridge::CalendarItem> event;
-  forEachItemFile(root_.kindFolder(EntityType::event), std::nullopt,
+  forEachItemFile(root_.kindFolder(EntityType::event), std::nullopt, limits_,
                   [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source) {
                     if (event) return;
                     for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
@@ -246,22 +248,24 @@ std::optional<bridge::CalendarItem> IcalStore::calendarItemWithIdentifier(const 
 std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment to,
                                              const CalendarChoice& calendars) {
   return collectFromItemFiles<bridge::Event>(
-      root_.kindFolder(EntityType::event), calendars,
+      root_.kindFolder(EntityType::event), calendars, limits_,
       [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
           std::vector<bridge::Event>& out) {
-        for (bridge::Event& e : eventsInCalendar(calendar, source, from, to)) out.push_back(std::move(e));
+        for (bridge::Event& e : eventsInCalendar(calendar, source, from, to, limits_.maxExpansionSteps)) {
+          out.push_back(std::move(e));
+        }
       },
       [&](const std::string& text) { return !clearlyOutsideWindow(text, from, to); });
 }
 
 void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
-  searchReminders(root_.kindFolder(EntityType::reminder), lists,
+  searchReminders(root_.kindFolder(EntityType::reminder), lists, limits_,
                   [](const bridge::Reminder& r) { return !r.completed; }, std::move(found));
 }
 
 void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
                                         RemindersFound found) {
-  searchReminders(root_.kindFolder(EntityType::reminder), lists,
+  searchReminders(root_.kindFolder(EntityType::reminder), lists, limits_,
                   [since](const bridge::Reminder& r) {
                     return r.completed && r.completionDate && *r.completionDate >= since;
                   },
@@ -293,8 +297,9 @@ bool IcalStore::saveReminder(bridge::Reminder& reminder) {
 // the rename, which is all that can be done against writers that take no lock.
 std::optional<bridge::Reminder> IcalStore::saveOverLatest(const ReadReminder& before,
                                                           const bridge::Reminder& after) {
-  const auto latest = readItemFile(before.file.path);
-  if (!latest) return std::nullopt;
+  // The newer version is held to the same limits as any file read.
+  const auto latest = readItemFile(before.file.path, limits_.maxFileBytes);
+  if (!latest || !textWithinLimits(latest->text, limits_)) return std::nullopt;
   std::optional<bridge::Reminder> current;
   if (latest->stamp == before.file.stamp) {
     current = before.reminder;

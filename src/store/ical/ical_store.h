@@ -8,13 +8,15 @@
 #include "bridge/calendar_store.h"
 #include "store/ical/item_files.h"
 #include "store/ical/todo_place.h"
+#include "store/ical/item_limits.h"
 #include "store/ical/vdir.h"
 
 namespace halvik::store {
 
 // Calendars and reminders kept as folders of iCalendar files (see vdir.h), the layout that
 // vdirsyncer syncs with CalDAV servers and that khal and todoman read and write.
-// Files that do not parse, or hold no event or to-do, are skipped and never rewritten.
+// Files that do not parse, hold no event or to-do, or are past `limits`, are skipped and
+// never rewritten.
 // Reminder searches call back from a thread of the store's own.
 // A save takes its list folder's lock (see FolderLock), waiting at most `lockWait`, and then
 // makes the change to the file as it is by then; when it had to apply the change to a newer
@@ -23,7 +25,7 @@ class IcalStore : public bridge::CalendarStore {
  public:
   using Clock = std::function<bridge::Moment()>;
   static constexpr std::chrono::milliseconds defaultLockWait{10000};
-  explicit IcalStore(StoreRoot root, Clock clock = systemNow,
+  explicit IcalStore(StoreRoot root, Clock clock = systemNow, ItemLimits limits = {},
                      std::chrono::milliseconds lockWait = defaultLockWait);
 
   int authorizationStatus(bridge::EntityType type) override;
@@ -56,6 +58,7 @@ class IcalStore : public bridge::CalendarStore {
   StoreRoot root_;
   Clock clock_;
   std::chrono::milliseconds lockWait_;
+  ItemLimits limits_;
   std::map<std::string, ReadReminder> read_;
 };
 

@@ -73,18 +73,31 @@ void removeStaleTemporaries(const std::string& folder, std::chrono::system_clock
   closedir(dir);
 }
 
+int openRegularFile(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  // Checked again on the handle: the name may have been given to something else between.
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 std::optional<FileStamp> stampOf(const std::string& path) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return stampFrom(info);
 }
 
-std::optional<ItemFile> readItemFile(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<ItemFile> readItemFile(const std::string& path, std::size_t maxBytes) {
+  const int fd = openRegularFile(path);
   if (fd < 0) return std::nullopt;
   struct stat info {};
   std::optional<ItemFile> file;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+  if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) <= maxBytes) {
     ItemFile read{path, std::string(static_cast<std::size_t>(info.st_size), '\0'), stampFrom(info)};
     std::size_t at = 0;
     while (at < read.text.size()) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -28,8 +29,15 @@ struct ItemFile {
   FileStamp stamp;
 };
 
-// The file's text with the stamp it had when read; none when it cannot be read.
-std::optional<ItemFile> readItemFile(const std::string& path);
+// A read-only handle on `path` (links followed) if it is a regular file, else -1. Opened
+// without waiting, so that a FIFO or device named like an item or metadata file can never
+// hold a reader up.
+int openRegularFile(const std::string& path);
+
+// The file's text with the stamp it had when read; none when it cannot be read, is not a
+// regular file, or is longer than `maxBytes`.
+std::optional<ItemFile> readItemFile(const std::string& path,
+                                     std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 std::optional<FileStamp> stampOf(const std::string& path);
 
 // Replaces the file with `text`, keeping its name and mode, only if it is still the version

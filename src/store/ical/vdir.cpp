@@ -2,24 +2,33 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "store/ical/item_files.h"
 #include "text/valid_utf8.h"
 
 namespace halvik::store {
 namespace {
 
+// The start of a metadata file; none unless it is a regular file.
 std::optional<std::string> readSmallFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
+  const int fd = openRegularFile(path);
+  if (fd < 0) return std::nullopt;
   std::string text(4096, '\0');
-  file.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(file.gcount()));
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = read(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    at += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  text.resize(at);
   return text;
 }
 

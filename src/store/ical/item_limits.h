@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <libical/ical.h>
+
+namespace halvik::store {
+
+// What one item file may cost a reader. A file past any bound is passed over like one that
+// does not parse, so that one file from an invitation or a sync can never stall an answer
+// or swamp the machine; the other files are answered as always.
+//
+// The bounds leave a wide margin over real calendars. Measured: a daily event over ten
+// years is one rule of 3,650 steps; an event with 520 overrides, each with a long
+// description, is 0.5 MB of short lines; descriptions and inline attachments come folded
+// into lines of 75 bytes. The parser's cost grows with the square of a line's length
+// (1 MB unbroken: half a second), and expanding a rule costs about 10 microseconds a step.
+struct ItemLimits {
+  // Parsing takes about five times a file's size in memory and 0.4 s a MB of short lines.
+  std::size_t maxFileBytes = 4 << 20;
+  // Between two line feeds, before unfolding: 256 KB parses in a few milliseconds.
+  std::size_t maxLineBytes = 256 << 10;
+  // BEGIN inside BEGIN: real files nest three deep (calendar, event, alarm); the parsed tree
+  // is freed recursively, so deep nesting would run the stack out.
+  int maxNesting = 16;
+  // Recurrence steps for all rules of a file together, with each RDATE and EXDATE value:
+  // thirty years of a daily event take 11,000.
+  long maxExpansionSteps = 100000;
+  // Changes of offset that the file's own time zone definitions may give, estimated from
+  // their rules up to the last year the parser reaches (2582) and their RDATE values: a
+  // zone with yearly rules since 1601 gives under 2,000.
+  long maxZoneChanges = 20000;
+};
+
+// The bounds a file's text can be held to before it is parsed: size, line length, nesting.
+bool textWithinLimits(std::string_view text, const ItemLimits& limits);
+
+// Whether every VTIMEZONE of a parsed file stays within `maxZoneChanges`, with observances
+// that recur only yearly, as real zones do.
+bool zonesWithinLimits(icalcomponent* calendar, const ItemLimits& limits);
+
+}  // namespace halvik::store
