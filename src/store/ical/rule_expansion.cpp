@@ -35,7 +35,7 @@ bool listedCountingBack(const short (&values)[N], int value, int length) {
   return !hasValues(values);
 }
 
-// Only a plain weekday can narrow a rule finer than a month; "2MO" there matches nothing.
+// Only a plain weekday can narrow a daily or finer rule; "2MO" there matches nothing.
 bool weekdayListed(const short (&days)[ICAL_BY_DAY_SIZE], int weekday) {
   for (std::size_t i = 0; i < ICAL_BY_DAY_SIZE && days[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
     if (icalrecurrencetype_day_position(days[i]) == 0 &&
