@@ -100,6 +100,30 @@ TEST_P(ReminderChangesTest, CompleteSetsTheDoneStateEitherWay) {
   EXPECT_EQ(store.saves, 2);
 }
 
+TEST_P(ReminderChangesTest, CompleteChangesNothingElseOfTheReminder) {
+  milk().due = DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")};
+  const Moment due = sys_days(2026y / 11 / 22) + 14h + 30min;
+  milk().alarms = {absolute(due - 1h), relative(-900), absolute(due)};
+  const Reminder before = milk();
+  ASSERT_EQ(ask("complete", {{"id", "milk"}, {"done", true}})["ok"], true);
+  EXPECT_TRUE(milk().completed);
+  EXPECT_EQ(milk().title, before.title);
+  EXPECT_EQ(milk().calendarIdentifier, "home");
+  ASSERT_TRUE(milk().due);
+  EXPECT_EQ(milk().due->year, 2026);
+  EXPECT_EQ(milk().due->month, 11);
+  EXPECT_EQ(milk().due->day, 22);
+  EXPECT_EQ(milk().due->hour, 9);
+  EXPECT_EQ(milk().due->minute, 30);
+  EXPECT_EQ(milk().due->timeZone, "America/New_York");
+  ASSERT_EQ(milk().alarms.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(milk().alarms[i].absoluteDate, before.alarms[i].absoluteDate);
+    EXPECT_EQ(milk().alarms[i].relativeOffset, before.alarms[i].relativeOffset);
+  }
+}
+
 TEST_P(ReminderChangesTest, ErrorsComeInTheirOrder) {
   const Json idAndDone = errorOf("bad-request", "id and done");
   const Json gone = errorOf("not-found", "That reminder is not there any more");

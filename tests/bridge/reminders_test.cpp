@@ -101,6 +101,17 @@ TEST_P(RemindersTest, ItemsCarryAllSixKeys) {
     {"id":"done","title":"","list":"home","done":true,"due":null,"doneAt":"2026-11-20T10:00:00Z"}])"));
 }
 
+TEST_P(RemindersTest, DueMomentsKeepTheZoneTheStoreGaveThem) {
+  Reminder zoned = reminder("zoned", "home");
+  zoned.due = DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")};
+  Reminder local = reminder("local", "home");
+  local.due = DueComponents{2026, 11, 22, 0, 5, std::nullopt};
+  store.reminders = {zoned, local};
+  const Json got = ask();
+  EXPECT_EQ(got["reminders"][0]["due"], "2026-11-22T14:30:00Z");
+  EXPECT_EQ(got["reminders"][1]["due"], "2026-11-21T23:05:00Z");
+}
+
 TEST_P(RemindersTest, DueWordsTellDaysFromMoments) {
   const std::pair<std::optional<DueComponents>, Json> table[] = {
       {DueComponents{2026, 11, 22, {}, {}, {}}, "2026-11-22"},
