@@ -3,6 +3,8 @@
 // checked.
 #import <Foundation/Foundation.h>
 
+#include <gtest/gtest.h>
+
 extern "C" const char* __lsan_default_suppressions();
 extern "C" void halvik_make_foundation_placeholders();
 
@@ -13,9 +15,21 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 // GNUstep makes the placeholder behind NSMutableDictionary's class cluster on first use. It
-// is made here first, before any test, so that the suppression above can name it.
-extern "C" __attribute__((constructor)) void halvik_make_foundation_placeholders() {
+// is made here first, before any test, so that the suppression above can name it. Not at
+// static initialisation: GNUstep is not ready then.
+extern "C" __attribute__((noinline)) void halvik_make_foundation_placeholders() {
   @autoreleasepool {
     [[[NSMutableDictionary alloc] init] release];
   }
 }
+
+namespace {
+
+class FoundationPlaceholders : public ::testing::Environment {
+ public:
+  void SetUp() override { halvik_make_foundation_placeholders(); }
+};
+
+const auto* const placeholders = ::testing::AddGlobalTestEnvironment(new FoundationPlaceholders);
+
+}  // namespace
