@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __asan_default_options();
 extern "C" void halvik_make_foundation_placeholders();
 
 extern "C" const char* __lsan_default_suppressions() {
@@ -14,12 +15,19 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:halvik_make_foundation_placeholders\n";
 }
 
-// GNUstep makes the placeholder behind NSMutableDictionary's class cluster on first use. It
-// is made here first, before any test, so that the suppression above can name it. Not at
+// GNUstep's libraries keep no frame pointers: without the full unwinder a leak's stack ends
+// inside them, before any name the suppressions could match.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+// GNUstep makes the placeholder behind NSMutableDictionary's class cluster, and its tables
+// of time zones (one more on the first name it does not know), on first use. They are made here first, before any test, so that the
+// suppression above can name them. Not at
 // static initialisation: GNUstep is not ready then.
 extern "C" __attribute__((noinline)) void halvik_make_foundation_placeholders() {
   @autoreleasepool {
     [[[NSMutableDictionary alloc] init] release];
+    [NSTimeZone timeZoneWithName:@"Europe/Berlin"];
+    [NSTimeZone timeZoneWithName:@"Nowhere/Else"];
   }
 }
 
