@@ -43,7 +43,7 @@ class IcalWritingTest : public ::testing::Test {
     fields["v"] = 1;
     fields["op"] = op;
     store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
-    return answer(store, fields, bridge::Timeouts{5s, 5s});
+    return answer(store, fields, bridge::Timeouts{5s, 5s}, zones);
   }
   static Json answerOf(store::IcalStore& store, Json fields) {
     fields["v"] = 1;
@@ -66,6 +66,7 @@ class IcalWritingTest : public ::testing::Test {
   }
 
   InTimeZone zone{"Europe/Berlin"};
+  store::IcalTimeZones zones;
   IcalFolder folder;
   std::string milkPath;
 };

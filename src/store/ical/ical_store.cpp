@@ -10,9 +10,9 @@
 #include "store/ical/folder_lock.h"
 #include "store/ical/ical_items.h"
 #include "store/ical/item_limits.h"
-#include "bridge/system_zones.h"
 #include "store/ical/rebased_change.h"
 #include "store/ical/reminder_identifiers.h"
+#include "store/ical/system_zones.h"
 #include "store/ical/todo_text.h"
 
 namespace halvik::store {
@@ -84,7 +84,7 @@ std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
                                        const ItemLimits& limits, Collect collect,
                                        const FileFilter& wanted = {}) {
   const std::vector<ItemPath> paths = itemPaths(kindFolder, choice);
-  bridge::prepareZones();
+  prepareZones();
   constexpr std::size_t filesPerWorker = 256;
   const std::size_t workers = std::clamp<std::size_t>(
       std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);

@@ -1,0 +1,15 @@
+#include "store/default_store.h"
+#include "store/eventkit/eventkit_store.h"
+#include "store/eventkit/foundation_time_zones.h"
+
+namespace halvik::store {
+
+std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
+  return std::make_unique<EventKitStore>();
+}
+
+std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() {
+  return std::make_unique<FoundationTimeZones>();
+}
+
+}  // namespace halvik::store
