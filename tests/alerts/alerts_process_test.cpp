@@ -17,7 +17,7 @@ TEST(AlertsProcess, ABadCommandLineExits64Silently) {
       {"post", "--thread", "t1", "--keeper", keeper.path()},
       {"post", "--body", "b", "--thread", "a_b", "--keeper", keeper.path()},
       {"post", "--body", "b", "--thread", "t1", "--keeper", "relative/path"},
-      {"post", "--body", "b", "--thread", "t1", "--keeper", "/"  + std::string("nonexistent-dir")},
+      {"post", "--body", "b", "--thread", "t1", "--keeper", "/nonexistent-dir"},
       {"post", "--thread", "t1", "--keeper", keeper.path(), "--body"},
   };
   for (const auto& arguments : table) {

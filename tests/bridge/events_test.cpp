@@ -85,7 +85,7 @@ TEST_P(EventsTest, SortsStablyByStartOnly) {
 
 TEST_P(EventsTest, CapsAt500BeforeLeavingOutEventsThatCannotBeShown) {
   for (int i = 0; i < 600; ++i) {
-    store.storedEvents.push_back(event("e" + std::to_string(i), dayStart + minutes(i)));
+    store.storedEvents.push_back(event(std::string("e").append(std::to_string(i)), dayStart + minutes(i)));
   }
   store.storedEvents[10].eventIdentifier = "bad|id";
   store.storedEvents[11].end.reset();

@@ -80,8 +80,8 @@ TEST_P(ListsTest, EmptiesTheHalfWithoutFullAccessAndCapsAt100) {
   store.status[EntityType::reminder] = 3;
   store.status[EntityType::event] = 2;
   for (int i = 0; i < 150; ++i) {
-    store.reminderLists.push_back(list("l" + std::to_string(i), "List"));
-    store.eventCalendars.push_back(list("c" + std::to_string(i), "Calendar"));
+    store.reminderLists.push_back(list(std::string("l").append(std::to_string(i)), "List"));
+    store.eventCalendars.push_back(list(std::string("c").append(std::to_string(i)), "Calendar"));
   }
   Json got = answer(bridgeStore, {{"v", 1}, {"op", "lists"}});
   ASSERT_EQ(got["lists"].size(), 100U);

@@ -75,9 +75,9 @@ TEST_P(RemindersTest, AnEmptyChoiceFetchesNothingButStillListsEveryList) {
 }
 
 TEST_P(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
-  for (int i = 0; i < 450; ++i) store.reminders.push_back(reminder("o" + std::to_string(i), "home"));
+  for (int i = 0; i < 450; ++i) store.reminders.push_back(reminder(std::string("o").append(std::to_string(i)), "home"));
   for (int i = 0; i < 100; ++i) {
-    store.reminders.push_back(reminder("d" + std::to_string(i), "home", true));
+    store.reminders.push_back(reminder(std::string("d").append(std::to_string(i)), "home", true));
   }
   store.reminders[0].identifier = "";
   store.reminders[1].identifier = std::string(256, 'x');
@@ -139,7 +139,7 @@ TEST_P(RemindersTest, DueWordsTellDaysFromMoments) {
 }
 
 TEST_P(RemindersTest, AFetchFromAnotherThreadIsSeenWhole) {
-  for (int i = 0; i < 300; ++i) store.reminders.push_back(reminder("o" + std::to_string(i), "home"));
+  for (int i = 0; i < 300; ++i) store.reminders.push_back(reminder(std::string("o").append(std::to_string(i)), "home"));
   store.reminders.push_back(reminder("d", "work", true));
   store.delivery = store::MemoryStore::Delivery::laterFromThread;
   store.deliveryDelay = 5ms;

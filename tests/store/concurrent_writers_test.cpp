@@ -107,7 +107,7 @@ std::vector<BridgeRun> runAllAtOnce(Bridges& bridges, const std::string& folder)
   for (int i = 0; i < reminderCount * bridgesPerReminder; ++i) {
     const int reminder = i % reminderCount, nth = i / reminderCount;
     BridgeRun run;
-    run.id = "r" + std::to_string(reminder);
+    run.id = std::string("r").append(std::to_string(reminder));
     run.field = nth % 2 == 0 ? "title" : "due";
     run.value = run.field == "title" ? "title " + std::to_string(i) : dueDay(nth);
     runs.push_back(run);
@@ -168,7 +168,7 @@ void runRound(Figures& figures) {
   std::filesystem::create_directories(list);
   std::filesystem::permissions(home / "halvik/reminders", std::filesystem::perms::owner_all);
   for (int r = 0; r < reminderCount; ++r) {
-    std::ofstream(list + "/r" + std::to_string(r) + ".ics") << reminderFile("r" + std::to_string(r));
+    std::ofstream(list + "/r" + std::to_string(r) + ".ics") << reminderFile(std::string("r").append(std::to_string(r)));
   }
   TemporaryFolder work;
   Bridges bridges(home.path());
