@@ -4,6 +4,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgnustep-base-dev libblocksruntime-dev libobjc-12-dev
   libgtest-dev libgmock-dev
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev
   python3 python3-jsonschema tzdata
