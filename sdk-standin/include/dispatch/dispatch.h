@@ -2,7 +2,7 @@
 // platforms. It is never used on a Mac, where the SDK's own header is found first. Written
 // from the public Dispatch documentation; it declares only what our adapters call, with the
 // names, types and constants the documentation gives. The implementation behind it is the
-// small test one in sdk-standin/dispatch/, which runs the main queue on virtual time.
+// test double in tests/macos/fake_dispatch.mm, which runs the main queue on virtual time.
 #pragma once
 
 #include <stdint.h>

@@ -17,6 +17,7 @@ class AppKitApplication : public Application {
   // `endProcess` ends the process with a status; the program passes the C library's exit.
   explicit AppKitApplication(std::function<void(int status)> endProcess)
       : endProcess_(std::move(endProcess)) {}
+  ~AppKitApplication() override;
 
   // Sets up the shared application as an accessory with a delegate that calls
   // `didFinishLaunching` once launching has finished, and runs its event loop. On the

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "alerts/macos/manual_counting.h"
+
 @interface HalvikApplicationDelegate : NSObject <NSApplicationDelegate> {
   std::function<void()> _didFinishLaunching;
 }
@@ -13,10 +15,12 @@
 
 namespace halvik::alerts {
 
+AppKitApplication::~AppKitApplication() { keep(delegate_, nil); }
+
 void AppKitApplication::run(std::function<void()> didFinishLaunching) {
   NSApplication* application = [NSApplication sharedApplication];
-  delegate_ = [[HalvikApplicationDelegate alloc]
-      initWithDidFinishLaunching:std::move(didFinishLaunching)];
+  keep(delegate_, autoreleased([[HalvikApplicationDelegate alloc]
+                      initWithDidFinishLaunching:std::move(didFinishLaunching)]));
   application.delegate = delegate_;
   [application setActivationPolicy:NSApplicationActivationPolicyAccessory];
   [application run];

@@ -3,6 +3,7 @@
 #import <AppKit/AppKit.h>
 
 #include "alerts/macos/foundation_text.h"
+#include "alerts/macos/manual_counting.h"
 
 namespace halvik::alerts {
 
@@ -21,7 +22,8 @@ void AppKitWorkspace::openApplication(const std::string& path,
 std::string AppKitWorkspace::ownBundlePath() { return text([[ownBundle_ bundleURL] path]); }
 
 std::optional<std::string> AppKitWorkspace::bundleIdentifier(const std::string& path) {
-  NSBundle* bundle = [[NSBundle alloc] initWithURL:[NSURL fileURLWithPath:nsText(path)]];
+  NSBundle* bundle =
+      autoreleased([[NSBundle alloc] initWithURL:[NSURL fileURLWithPath:nsText(path)]]);
   NSString* identifier = [bundle bundleIdentifier];
   if (identifier == nil) return std::nullopt;
   return text(identifier);

@@ -6,13 +6,11 @@
 
 namespace halvik::alerts {
 
-// Our texts are UTF-8. One that is not cannot name a file on the Mac's file systems or come
-// out of the command line's cuts, so it becomes the empty text rather than a nil that
-// Foundation's collections refuse.
+// Our texts come from the command line: UTF-8 without NUL. One that is not UTF-8 cannot name
+// a file on the Mac's file systems or come out of the command line's cuts, so it becomes the
+// empty text rather than a nil that Foundation's collections refuse.
 inline NSString* nsText(const std::string& text) {
-  NSString* made = [[NSString alloc] initWithBytes:text.data()
-                                            length:text.size()
-                                          encoding:NSUTF8StringEncoding];
+  NSString* made = [NSString stringWithUTF8String:text.c_str()];
   return made != nil ? made : @"";
 }
 

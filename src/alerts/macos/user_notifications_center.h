@@ -13,6 +13,9 @@ namespace halvik::alerts {
 // centre makes them.
 class UserNotificationsCenter : public NotificationCenter {
  public:
+  UserNotificationsCenter() = default;
+  ~UserNotificationsCenter() override;
+
   void setDelegate(NotificationCenterDelegate& delegate) override;
   void requestAuthorization(unsigned options, std::function<void(bool granted)> done) override;
   void add(const NotificationRequest& request, std::function<void(bool failed)> done) override;

@@ -3,6 +3,7 @@
 #import <UserNotifications/UserNotifications.h>
 
 #include "alerts/macos/foundation_text.h"
+#include "alerts/macos/manual_counting.h"
 
 using halvik::alerts::NotificationCenterDelegate;
 
@@ -37,7 +38,7 @@ NSDictionary* userInfoFrom(const std::map<std::string, std::string>& entries) {
 }
 
 UNNotificationContent* contentFrom(const NotificationContent& content) {
-  UNMutableNotificationContent* made = [[UNMutableNotificationContent alloc] init];
+  UNMutableNotificationContent* made = autoreleased([[UNMutableNotificationContent alloc] init]);
   made.title = nsText(content.title);
   made.subtitle = nsText(content.subtitle);
   made.body = nsText(content.body);
@@ -66,8 +67,10 @@ nlohmann::json jsonFromUserInfo(NSDictionary* userInfo) {
 
 }  // namespace
 
+UserNotificationsCenter::~UserNotificationsCenter() { keep(delegate_, nil); }
+
 void UserNotificationsCenter::setDelegate(NotificationCenterDelegate& delegate) {
-  delegate_ = [[HalvikNotificationCenterDelegate alloc] initWithNotifier:&delegate];
+  keep(delegate_, autoreleased([[HalvikNotificationCenterDelegate alloc] initWithNotifier:&delegate]));
   [UNUserNotificationCenter currentNotificationCenter].delegate = delegate_;
 }
 
@@ -115,7 +118,8 @@ void UserNotificationsCenter::add(const NotificationRequest& request,
   const halvik::alerts::NotificationResponse received{
       halvik::alerts::text(response.actionIdentifier),
       halvik::alerts::jsonFromUserInfo(response.notification.request.content.userInfo)};
-  _notifier->didReceiveResponse(received, [completionHandler] { completionHandler(); });
+  const halvik::alerts::KeptBlock<void (^)(void)> completion(completionHandler);
+  _notifier->didReceiveResponse(received, [completion] { completion.get()(); });
 }
 
 @end

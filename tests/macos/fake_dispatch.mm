@@ -1,4 +1,4 @@
-// The stand-in Dispatch for tests, on std::thread and a virtual clock. Compiled as
+// Dispatch for tests, behind the stand-in header, on std::thread and a virtual clock. Compiled as
 // Objective-C++ only because blocks need clang's block support and its runtime.
 #include <Block.h>
 #include <dispatch/dispatch.h>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "dispatch_control.h"
+#include "fake_dispatch.h"
 
 struct dispatch_queue_s {
   bool main;

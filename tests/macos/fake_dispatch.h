@@ -1,4 +1,4 @@
-// The test's hand on the stand-in Dispatch (sdk-standin/include/dispatch): time there is
+// The test's hand on the fake Dispatch behind sdk-standin/include/dispatch: time there is
 // virtual, and the main queue runs only when the test runs it, on the test's own thread.
 #pragma once
 
