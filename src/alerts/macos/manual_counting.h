@@ -55,7 +55,7 @@ class KeptBlock {
 #if __has_feature(objc_arc)
     return block;
 #else
-    return block ? Block_copy(block) : nullptr;
+    return block ? Block_copy(block) : BlockType();
 #endif
   }
   BlockType block_;
