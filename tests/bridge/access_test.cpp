@@ -4,6 +4,7 @@
 
 #include "bridge/access.h"
 #include "bridge_harness.h"
+#include "store_under_test.h"
 
 namespace halvik::bridge {
 namespace {
@@ -12,21 +13,25 @@ using testing::answer;
 using testing::errorOf;
 using namespace std::chrono_literals;
 
-TEST(Access, StatusWordsFollowTheStoreState) {
+class AccessTest : public testing::StoreScenario {};
+HALVIK_RUN_ON_EVERY_STORE(AccessTest);
+
+TEST_P(AccessTest, StatusWordsFollowTheStoreState) {
   const std::pair<int, const char*> table[] = {
       {0, "not-determined"}, {1, "restricted"}, {2, "denied"}, {3, "full"},
       {4, "write-only"},     {5, "denied"},     {-1, "denied"}};
   for (const auto& [status, word] : table) {
     SCOPED_TRACE(word);
-    store::MemoryStore store;
+    const auto under = fresh();
+    store::MemoryStore& store = under->data();
     store.status[EntityType::reminder] = status;
     store.status[EntityType::event] = 3;
-    EXPECT_EQ(answer(store, {{"v", 1}, {"op", "status"}}),
+    EXPECT_EQ(answer(under->bridge(), {{"v", 1}, {"op", "status"}}),
               (Json{{"v", 1}, {"ok", true}, {"reminders", word}, {"calendars", "full"}}));
   }
 }
 
-TEST(Access, RequestReportsTheWordReadAfterTheStoreAnswered) {
+TEST_P(AccessTest, RequestReportsTheWordReadAfterTheStoreAnswered) {
   struct Case {
     const char* service;
     EntityType type;
@@ -40,32 +45,32 @@ TEST(Access, RequestReportsTheWordReadAfterTheStoreAnswered) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
-    store::MemoryStore store;
+    const auto under = fresh();
+    store::MemoryStore& store = under->data();
     store.status[c.type] = c.before;
     store.statusAfterRequest[c.type] = c.after;
-    EXPECT_EQ(answer(store, {{"v", 1}, {"op", "request"}, {"service", c.service}}),
+    EXPECT_EQ(answer(under->bridge(), {{"v", 1}, {"op", "request"}, {"service", c.service}}),
               (Json{{"v", 1}, {"ok", true}, {"service", c.service}, {"status", c.word}}));
     EXPECT_EQ(store.accessRequests, 1);
   }
 }
 
-TEST(Access, RequestWithoutAKnownServiceAsksNothing) {
+TEST_P(AccessTest, RequestWithoutAKnownServiceAsksNothing) {
   for (const Json& service : {Json("Reminders"), Json(1), Json(nullptr), Json("")}) {
     SCOPED_TRACE(service.dump());
-    store::MemoryStore store;
-    EXPECT_EQ(answer(store, {{"v", 1}, {"op", "request"}, {"service", service}}),
+    const auto under = fresh();
+    store::MemoryStore& store = under->data();
+    EXPECT_EQ(answer(under->bridge(), {{"v", 1}, {"op", "request"}, {"service", service}}),
               errorOf("bad-request", "service: reminders or calendars"));
     EXPECT_EQ(store.accessRequests, 0);
   }
-  store::MemoryStore store;
-  EXPECT_EQ(answer(store, {{"v", 1}, {"op", "request"}}),
+  EXPECT_EQ(answer(bridgeStore, {{"v", 1}, {"op", "request"}}),
             errorOf("bad-request", "service: reminders or calendars"));
 }
 
-TEST(Access, RequestThatNeverCallsBackTimesOut) {
-  store::MemoryStore store;
+TEST_P(AccessTest, RequestThatNeverCallsBackTimesOut) {
   store.accessRequestCallsBack = false;
-  EXPECT_EQ(answer(store, {{"v", 1}, {"op", "request"}, {"service", "calendars"}},
+  EXPECT_EQ(answer(bridgeStore, {{"v", 1}, {"op", "request"}, {"service", "calendars"}},
                    Timeouts{5ms, 5ms}),
             errorOf("failed", "macOS did not answer in time"));
 }
@@ -95,7 +100,7 @@ TEST(Wait, TheStarterTimeDoesNotCountAndALateDoneIsHarmless) {
   kept();  // the waiter is gone; this must touch nothing freed
 }
 
-TEST(Access, DataOperationsNeedFullAccessOfTheirKind) {
+TEST_P(AccessTest, DataOperationsNeedFullAccessOfTheirKind) {
   struct Case {
     const char* op;
     EntityType type;
@@ -111,11 +116,12 @@ TEST(Access, DataOperationsNeedFullAccessOfTheirKind) {
     for (const auto& [status, word] : {std::pair{4, "write-only"}, std::pair{0, "not-determined"},
                                         std::pair{1, "restricted"}, std::pair{9, "denied"}}) {
       SCOPED_TRACE(std::string(c.op) + " " + word);
-      store::MemoryStore store;
+      const auto under = fresh();
+      store::MemoryStore& store = under->data();
       testing::grantFullAccess(store);
       store.status[c.type] = status;
       // Malformed fields too: access is checked before any of them is read.
-      EXPECT_EQ(answer(store, {{"v", 1}, {"op", c.op}, {"from", 3}, {"lists", 3}, {"id", 3}}),
+      EXPECT_EQ(answer(under->bridge(), {{"v", 1}, {"op", c.op}, {"from", 3}, {"lists", 3}, {"id", 3}}),
                 errorOf(word, c.message));
     }
   }

@@ -2,6 +2,7 @@
 
 #include "bridge/link_rule.h"
 #include "bridge_harness.h"
+#include "store_under_test.h"
 
 namespace halvik::bridge {
 namespace {
@@ -24,7 +25,7 @@ Event event(const std::string& id, Moment start, const std::string& calendar = "
   return e;
 }
 
-class EventsTest : public ::testing::Test {
+class EventsTest : public testing::StoreScenario {
  protected:
   void SetUp() override {
     testing::grantFullAccess(store);
@@ -36,17 +37,17 @@ class EventsTest : public ::testing::Test {
     fields["op"] = "events";
     if (!fields.contains("from")) fields["from"] = "2026-11-22T00:00:00Z";
     if (!fields.contains("to")) fields["to"] = "2026-11-29T00:00:00Z";
-    return answer(store, fields);
+    return answer(bridgeStore, fields);
   }
   std::vector<std::string> idsIn(const Json& got) {
     std::vector<std::string> ids;
     for (const Json& item : got["events"]) ids.push_back(item["id"]);
     return ids;
   }
-  store::MemoryStore store;
 };
+HALVIK_RUN_ON_EVERY_STORE(EventsTest);
 
-TEST_F(EventsTest, TheWindowMustBeOrderedAndAtMost31Days) {
+TEST_P(EventsTest, TheWindowMustBeOrderedAndAtMost31Days) {
   const Json bad = errorOf("bad-request", "from and to: two moments, at most 31 days apart");
   const std::tuple<Json, Json, bool> table[] = {
       {"2026-11-01T00:00:00Z", "2026-12-02T00:00:00Z", true},   // exactly 31 days
@@ -66,7 +67,7 @@ TEST_F(EventsTest, TheWindowMustBeOrderedAndAtMost31Days) {
   }
 }
 
-TEST_F(EventsTest, SortsStablyByStartOnly) {
+TEST_P(EventsTest, SortsStablyByStartOnly) {
   Event late = event("late", dayStart + 5h);
   Event tieA = event("tie-a", dayStart + 2h);
   tieA.end = dayStart + 9h;
@@ -82,7 +83,7 @@ TEST_F(EventsTest, SortsStablyByStartOnly) {
   }
 }
 
-TEST_F(EventsTest, CapsAt500BeforeLeavingOutEventsThatCannotBeShown) {
+TEST_P(EventsTest, CapsAt500BeforeLeavingOutEventsThatCannotBeShown) {
   for (int i = 0; i < 600; ++i) {
     store.storedEvents.push_back(event("e" + std::to_string(i), dayStart + minutes(i)));
   }
@@ -97,7 +98,7 @@ TEST_F(EventsTest, CapsAt500BeforeLeavingOutEventsThatCannotBeShown) {
   EXPECT_EQ(got["events"][496]["id"], "e500");
 }
 
-TEST_F(EventsTest, BuildsItemsWithCleanedLocationAndSafeLinks) {
+TEST_P(EventsTest, BuildsItemsWithCleanedLocationAndSafeLinks) {
   Event e = event("e1", dayStart + 9h);
   e.title.reset();
   e.allDay = true;

@@ -4,6 +4,7 @@
 
 #include "bridge/colour.h"
 #include "bridge_harness.h"
+#include "store_under_test.h"
 
 namespace halvik::bridge {
 namespace {
@@ -34,8 +35,10 @@ TEST(Hex, ConvertsToSrgbAndRoundsHalvesAway) {
   }
 }
 
-TEST(Lists, BuildsCalendarItemsForBothKinds) {
-  store::MemoryStore store;
+class ListsTest : public testing::StoreScenario {};
+HALVIK_RUN_ON_EVERY_STORE(ListsTest);
+
+TEST_P(ListsTest, BuildsCalendarItemsForBothKinds) {
   testing::grantFullAccess(store);
   const std::string tabbed = "Work\taccount" + std::string(92, 'x');
   store.reminderLists = {
@@ -47,7 +50,7 @@ TEST(Lists, BuildsCalendarItemsForBothKinds) {
   store.defaultReminderList = "r/2";
   store.eventCalendars = {{"r/2", "Same id as the default list", std::nullopt, std::nullopt,
                            eventEntityMask}};
-  const Json got = answer(store, {{"v", 1}, {"op", "lists"}});
+  const Json got = answer(bridgeStore, {{"v", 1}, {"op", "lists"}});
   EXPECT_EQ(got["lists"], Json::parse(R"([
     {"id":"r1","title":"Home","account":"iCloud","color":"#ff0000"},
     {"id":"r/2","title":"Errands","account":")" + tabbed.substr(0, 4) + R"(\t)" +
@@ -56,22 +59,38 @@ TEST(Lists, BuildsCalendarItemsForBothKinds) {
   EXPECT_EQ(got["calendars"], Json::parse(R"([{"id":"r/2","title":"Same id as the default list"}])"));
 }
 
-TEST(Lists, EmptiesTheHalfWithoutFullAccessAndCapsAt100) {
-  store::MemoryStore store;
+TEST_P(ListsTest, ColoursOfEverySpaceComeOutAsSrgbOrNotAtAll) {
+  testing::grantFullAccess(store);
+  using Space = Colour::Space;
+  const std::pair<Colour, Json> table[] = {
+      {Colour{Space::srgb, {0.5, 0.25, 1.0, 1}}, "#8040ff"},
+      {Colour{Space::srgb, {0.5, 0.25, 1.0, 0.2}}, "#8040ff"},  // alpha is no part of it
+      {Colour{Space::grey, {0.5, 1}}, "#808080"},
+      {Colour{Space::other, {0.1, 0.2, 0.3, 0.4, 1}}, nullptr},  // e.g. CMYK
+  };
+  for (const auto& [colour, expected] : table) {
+    SCOPED_TRACE(expected.dump());
+    store.eventCalendars = {{"c", "Coloured", std::nullopt, colour, eventEntityMask}};
+    const Json got = answer(bridgeStore, {{"v", 1}, {"op", "lists"}})["calendars"][0];
+    EXPECT_EQ(got.value("color", Json()), expected);
+  }
+}
+
+TEST_P(ListsTest, EmptiesTheHalfWithoutFullAccessAndCapsAt100) {
   store.status[EntityType::reminder] = 3;
   store.status[EntityType::event] = 2;
   for (int i = 0; i < 150; ++i) {
     store.reminderLists.push_back(list("l" + std::to_string(i), "List"));
     store.eventCalendars.push_back(list("c" + std::to_string(i), "Calendar"));
   }
-  Json got = answer(store, {{"v", 1}, {"op", "lists"}});
+  Json got = answer(bridgeStore, {{"v", 1}, {"op", "lists"}});
   ASSERT_EQ(got["lists"].size(), 100U);
   EXPECT_EQ(got["lists"][99]["id"], "l99");
   EXPECT_EQ(got["calendars"], Json::array());
   for (const Json& item : got["lists"]) EXPECT_FALSE(item.contains("default"));
 
   store.status[EntityType::reminder] = 4;
-  got = answer(store, {{"v", 1}, {"op", "lists"}});
+  got = answer(bridgeStore, {{"v", 1}, {"op", "lists"}});
   EXPECT_EQ(got, (Json{{"v", 1}, {"ok", true}, {"lists", Json::array()},
                        {"calendars", Json::array()}}));
 }

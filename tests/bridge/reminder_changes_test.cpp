@@ -3,6 +3,7 @@
 #include "bridge/due_day.h"
 #include "bridge/move_alarms.h"
 #include "bridge_harness.h"
+#include "store_under_test.h"
 
 namespace halvik::bridge {
 namespace {
@@ -15,7 +16,7 @@ using testing::errorOf;
 Alarm absolute(Moment at) { return {at, std::nullopt, std::nullopt}; }
 Alarm relative(long long seconds) { return {std::nullopt, seconds, std::nullopt}; }
 
-class ReminderChangesTest : public ::testing::Test {
+class ReminderChangesTest : public testing::StoreScenario {
  protected:
   void SetUp() override {
     testing::grantFullAccess(store);
@@ -36,13 +37,13 @@ class ReminderChangesTest : public ::testing::Test {
   Json ask(const std::string& op, Json fields) {
     fields["v"] = 1;
     fields["op"] = op;
-    return answer(store, fields);
+    return answer(bridgeStore, fields);
   }
   Reminder& milk() { return store.reminders[0]; }
 
   testing::InTimeZone zone{"Europe/Berlin"};  // UTC+1 in November and December
-  store::MemoryStore store;
 };
+HALVIK_RUN_ON_EVERY_STORE(ReminderChangesTest);
 
 TEST(DueDay, ReadsTenCharactersAsThreeIntegers) {
   using Day = std::array<long long, 3>;
@@ -90,7 +91,7 @@ TEST(MoveAlarms, MovesOnlyAbsoluteAlarmsWithinAMinuteEachToItsOwn) {
   EXPECT_EQ(removed.alarms[0].absoluteDate, oldDue - 1h);
 }
 
-TEST_F(ReminderChangesTest, CompleteSetsTheDoneStateEitherWay) {
+TEST_P(ReminderChangesTest, CompleteSetsTheDoneStateEitherWay) {
   EXPECT_EQ(ask("complete", {{"id", "milk"}, {"done", true}}),
             (Json{{"v", 1}, {"ok", true}, {"id", "milk"}, {"done", true}, {"title", "Buy milk"}}));
   EXPECT_TRUE(milk().completed);
@@ -99,7 +100,31 @@ TEST_F(ReminderChangesTest, CompleteSetsTheDoneStateEitherWay) {
   EXPECT_EQ(store.saves, 2);
 }
 
-TEST_F(ReminderChangesTest, ErrorsComeInTheirOrder) {
+TEST_P(ReminderChangesTest, CompleteChangesNothingElseOfTheReminder) {
+  milk().due = DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")};
+  const Moment due = sys_days(2026y / 11 / 22) + 14h + 30min;
+  milk().alarms = {absolute(due - 1h), relative(-900), absolute(due)};
+  const Reminder before = milk();
+  ASSERT_EQ(ask("complete", {{"id", "milk"}, {"done", true}})["ok"], true);
+  EXPECT_TRUE(milk().completed);
+  EXPECT_EQ(milk().title, before.title);
+  EXPECT_EQ(milk().calendarIdentifier, "home");
+  ASSERT_TRUE(milk().due);
+  EXPECT_EQ(milk().due->year, 2026);
+  EXPECT_EQ(milk().due->month, 11);
+  EXPECT_EQ(milk().due->day, 22);
+  EXPECT_EQ(milk().due->hour, 9);
+  EXPECT_EQ(milk().due->minute, 30);
+  EXPECT_EQ(milk().due->timeZone, "America/New_York");
+  ASSERT_EQ(milk().alarms.size(), 3U);
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(milk().alarms[i].absoluteDate, before.alarms[i].absoluteDate);
+    EXPECT_EQ(milk().alarms[i].relativeOffset, before.alarms[i].relativeOffset);
+  }
+}
+
+TEST_P(ReminderChangesTest, ErrorsComeInTheirOrder) {
   const Json idAndDone = errorOf("bad-request", "id and done");
   const Json gone = errorOf("not-found", "That reminder is not there any more");
   struct Case {
@@ -137,7 +162,7 @@ TEST_F(ReminderChangesTest, ErrorsComeInTheirOrder) {
   EXPECT_EQ(store.reminders.size(), 1U);
 }
 
-TEST_F(ReminderChangesTest, RefusedSavesAreReportedAndChangeNothing) {
+TEST_P(ReminderChangesTest, RefusedSavesAreReportedAndChangeNothing) {
   store.refuseSaves = true;
   EXPECT_EQ(ask("complete", {{"id", "milk"}, {"done", true}}),
             errorOf("failed", "Reminders did not take the change"));
@@ -150,7 +175,7 @@ TEST_F(ReminderChangesTest, RefusedSavesAreReportedAndChangeNothing) {
   EXPECT_EQ(store.reminders.size(), 1U);
 }
 
-TEST_F(ReminderChangesTest, AddCleansTheTitleAndChoosesTheList) {
+TEST_P(ReminderChangesTest, AddCleansTheTitleAndChoosesTheList) {
   Json got = ask("add", {{"title", "  Call Ann\n"}, {"list", 7}, {"due", "2026-11-22"}});
   ASSERT_EQ(got["ok"], true);
   EXPECT_EQ(got["list"], "home");
@@ -163,7 +188,7 @@ TEST_F(ReminderChangesTest, AddCleansTheTitleAndChoosesTheList) {
   EXPECT_FALSE(added->due->hour);
   EXPECT_FALSE(added->due->timeZone);
   // Read back, the due day is the same text.
-  const Json listed = answer(store, {{"v", 1}, {"op", "reminders"}, {"lists", {"home"}}});
+  const Json listed = answer(bridgeStore, {{"v", 1}, {"op", "reminders"}, {"lists", {"home"}}});
   EXPECT_EQ(listed["reminders"][1]["due"], "2026-11-22");
 
   got = ask("add", {{"title", std::string(400, 'x')}, {"list", "work"}, {"due", nullptr}});
@@ -176,7 +201,7 @@ TEST_F(ReminderChangesTest, AddCleansTheTitleAndChoosesTheList) {
   EXPECT_EQ(ask("add", {{"title", "x"}, {"list", "work"}})["list"], "work");
 }
 
-TEST_F(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
+TEST_P(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
   milk().due = DueComponents{2026, 11, 22, 9, 30, std::nullopt};
   const Moment oldDue = sys_days(2026y / 11 / 22) + 8h + 30min;  // 09:30 in Berlin
   milk().alarms = {absolute(oldDue), absolute(oldDue - 15min)};
@@ -188,14 +213,14 @@ TEST_F(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
   EXPECT_EQ(milk().alarms[1].absoluteDate, sys_days(2026y / 12 / 1) + 8h + 30min);
 }
 
-TEST_F(ReminderChangesTest, UpdateOfADayKeepsADayAndMovesAMidnightAlarm) {
+TEST_P(ReminderChangesTest, UpdateOfADayKeepsADayAndMovesAMidnightAlarm) {
   milk().due = DueComponents{2026, 11, 22, std::nullopt, std::nullopt, std::nullopt};
   milk().alarms = {absolute(sys_days(2026y / 11 / 21) + 23h)};  // local midnight of the 22nd
   EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", "2026-12-01"}})["due"], "2026-12-01");
   EXPECT_EQ(milk().alarms[0].absoluteDate, sys_days(2026y / 11 / 30) + 23h);
 }
 
-TEST_F(ReminderChangesTest, UpdateWithNullRemovesTheDueAndItsAlarm) {
+TEST_P(ReminderChangesTest, UpdateWithNullRemovesTheDueAndItsAlarm) {
   milk().due = DueComponents{2026, 11, 22, 9, 0, std::nullopt};
   const Moment nine = sys_days(2026y / 11 / 22) + 8h;
   milk().alarms = {absolute(nine), absolute(nine - 1h)};
@@ -205,7 +230,7 @@ TEST_F(ReminderChangesTest, UpdateWithNullRemovesTheDueAndItsAlarm) {
   EXPECT_EQ(milk().alarms[0].absoluteDate, nine - 1h);
 }
 
-TEST_F(ReminderChangesTest, UpdateWithoutChangesStillSaves) {
+TEST_P(ReminderChangesTest, UpdateWithoutChangesStillSaves) {
   milk().alarms = {absolute(sys_days(2026y / 11 / 22))};
   EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", "2026-12-01"}})["due"], "2026-12-01");
   EXPECT_EQ(milk().alarms[0].absoluteDate, sys_days(2026y / 11 / 22));  // no old due: no move

@@ -2,6 +2,7 @@
 
 #include "bridge/due_words.h"
 #include "bridge_harness.h"
+#include "store_under_test.h"
 
 namespace halvik::bridge {
 namespace {
@@ -23,7 +24,7 @@ Reminder reminder(const std::string& id, const std::string& list, bool done = fa
   return r;
 }
 
-class RemindersTest : public ::testing::Test {
+class RemindersTest : public testing::StoreScenario {
  protected:
   void SetUp() override {
     testing::grantFullAccess(store);
@@ -39,13 +40,13 @@ class RemindersTest : public ::testing::Test {
   Json ask(Json fields = Json::object()) {
     fields["v"] = 1;
     fields["op"] = "reminders";
-    return answer(store, fields, Timeouts{50ms, 50ms});
+    return answer(bridgeStore, fields, Timeouts{50ms, 50ms});
   }
   testing::InTimeZone zone{"Europe/Berlin"};
-  store::MemoryStore store;
 };
+HALVIK_RUN_ON_EVERY_STORE(RemindersTest);
 
-TEST_F(RemindersTest, OpenRemindersFirstThenThoseCompletedSince) {
+TEST_P(RemindersTest, OpenRemindersFirstThenThoseCompletedSince) {
   store.reminders = {reminder("done-1", "home", true), reminder("open-1", "home"),
                      reminder("open-2", "work"), reminder("done-2", "work", true)};
   store.reminders[3].completionDate = at(2026y / 11 / 1);
@@ -60,7 +61,7 @@ TEST_F(RemindersTest, OpenRemindersFirstThenThoseCompletedSince) {
             (Ids{"open-2", "done-2"}));
 }
 
-TEST_F(RemindersTest, AnEmptyChoiceFetchesNothingButStillListsEveryList) {
+TEST_P(RemindersTest, AnEmptyChoiceFetchesNothingButStillListsEveryList) {
   store.reminders = {reminder("open-1", "home")};
   for (const Json& lists : {Json::array(), Json{"gone"}}) {
     store.fetches = 0;
@@ -72,7 +73,7 @@ TEST_F(RemindersTest, AnEmptyChoiceFetchesNothingButStillListsEveryList) {
   EXPECT_EQ(ask({{"lists", "home"}}), errorOf("bad-request", "lists: at most 40 ids"));
 }
 
-TEST_F(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
+TEST_P(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
   for (int i = 0; i < 450; ++i) store.reminders.push_back(reminder("o" + std::to_string(i), "home"));
   for (int i = 0; i < 100; ++i) {
     store.reminders.push_back(reminder("d" + std::to_string(i), "home", true));
@@ -85,7 +86,7 @@ TEST_F(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
   EXPECT_EQ(got["reminders"][496]["id"], "d49");
 }
 
-TEST_F(RemindersTest, ItemsCarryAllSixKeys) {
+TEST_P(RemindersTest, ItemsCarryAllSixKeys) {
   Reminder done = reminder("done", "home", true);
   done.title = std::nullopt;
   Reminder doneWithoutDate = reminder("done-no-date", "home", true);
@@ -100,7 +101,18 @@ TEST_F(RemindersTest, ItemsCarryAllSixKeys) {
     {"id":"done","title":"","list":"home","done":true,"due":null,"doneAt":"2026-11-20T10:00:00Z"}])"));
 }
 
-TEST_F(RemindersTest, DueWordsTellDaysFromMoments) {
+TEST_P(RemindersTest, DueMomentsKeepTheZoneTheStoreGaveThem) {
+  Reminder zoned = reminder("zoned", "home");
+  zoned.due = DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")};
+  Reminder local = reminder("local", "home");
+  local.due = DueComponents{2026, 11, 22, 0, 5, std::nullopt};
+  store.reminders = {zoned, local};
+  const Json got = ask();
+  EXPECT_EQ(got["reminders"][0]["due"], "2026-11-22T14:30:00Z");
+  EXPECT_EQ(got["reminders"][1]["due"], "2026-11-21T23:05:00Z");
+}
+
+TEST_P(RemindersTest, DueWordsTellDaysFromMoments) {
   const std::pair<std::optional<DueComponents>, Json> table[] = {
       {DueComponents{2026, 11, 22, {}, {}, {}}, "2026-11-22"},
       {DueComponents{2026, 11, 22, 9, 30, {}}, "2026-11-22T08:30:00Z"},
@@ -123,19 +135,19 @@ TEST_F(RemindersTest, DueWordsTellDaysFromMoments) {
   }
 }
 
-TEST_F(RemindersTest, AFetchFromAnotherThreadIsSeenWhole) {
+TEST_P(RemindersTest, AFetchFromAnotherThreadIsSeenWhole) {
   for (int i = 0; i < 300; ++i) store.reminders.push_back(reminder("o" + std::to_string(i), "home"));
   store.reminders.push_back(reminder("d", "work", true));
   store.delivery = store::MemoryStore::Delivery::laterFromThread;
   store.deliveryDelay = 5ms;
-  const Json got = answer(store, {{"v", 1}, {"op", "reminders"},
+  const Json got = answer(bridgeStore, {{"v", 1}, {"op", "reminders"},
                                   {"completedSince", "2026-01-01T00:00:00Z"}});
   EXPECT_EQ(got["reminders"].size(), 301U);
   store.fetchGivesNoArray = true;
-  EXPECT_EQ(answer(store, {{"v", 1}, {"op", "reminders"}})["reminders"], Json::array());
+  EXPECT_EQ(answer(bridgeStore, {{"v", 1}, {"op", "reminders"}})["reminders"], Json::array());
 }
 
-TEST_F(RemindersTest, AFetchThatNeverCallsBackTimesOut) {
+TEST_P(RemindersTest, AFetchThatNeverCallsBackTimesOut) {
   store.reminders = {reminder("o", "home")};
   store.delivery = store::MemoryStore::Delivery::never;
   EXPECT_EQ(ask(), errorOf("failed", "Reminders did not answer in time"));
@@ -143,7 +155,7 @@ TEST_F(RemindersTest, AFetchThatNeverCallsBackTimesOut) {
   // of the run that gave up on it.
   store.delivery = store::MemoryStore::Delivery::laterFromThread;
   store.deliveryDelay = 200ms;
-  EXPECT_EQ(answer(store, {{"v", 1}, {"op", "reminders"}}, Timeouts{1ms, 1ms}),
+  EXPECT_EQ(answer(bridgeStore, {{"v", 1}, {"op", "reminders"}}, Timeouts{1ms, 1ms}),
             errorOf("failed", "Reminders did not answer in time"));
 }
 
