@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -49,6 +50,8 @@ struct World {
   std::multimap<std::uint64_t, HeldBlock> mainBlocks;
   std::multimap<std::uint64_t, HeldBlock> laterGlobalBlocks;
   std::vector<std::thread> workers;
+  // Semaphores live as long as the process: callers under ARC never release them.
+  std::vector<std::unique_ptr<dispatch_semaphore_s>> semaphores;
 
   ~World() { joinWorkers(); }
 
@@ -117,7 +120,10 @@ void dispatch_after(dispatch_time_t when, dispatch_queue_t queue, dispatch_block
 
 dispatch_semaphore_t dispatch_semaphore_create(intptr_t value) {
   if (value < 0) return nullptr;
-  return new dispatch_semaphore_s{value, 0};
+  World& w = world();
+  const std::lock_guard lock(w.mutex);
+  w.semaphores.push_back(std::make_unique<dispatch_semaphore_s>(dispatch_semaphore_s{value, 0}));
+  return w.semaphores.back().get();
 }
 
 intptr_t dispatch_semaphore_wait(dispatch_semaphore_t dsema, dispatch_time_t timeout) {

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#if __has_feature(address_sanitizer)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "alerts/fake_platform.h"
 #include "alerts/macos/app_kit_application.h"
 #include "alerts/macos/app_kit_workspace.h"
@@ -52,6 +56,10 @@ class MacWorld : public FakePlatform {
           << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
           << "<key>CFBundleIdentifier</key><string>" << identifier << "</string></dict></plist>\n";
     }
+#if __has_feature(address_sanitizer)
+    // GNUstep sets NSBundle up once per process and keeps what it made there out of reach.
+    const __lsan::ScopedDisabler setUpOnce;
+#endif
     return [NSBundle bundleWithPath:[NSString stringWithUTF8String:onDisk(ownBundle).c_str()]];
   }
 
