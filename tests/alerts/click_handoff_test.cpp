@@ -15,12 +15,18 @@ namespace fs = std::filesystem;
 
 const std::string halvikApp = "/Applications/Halvik.app";
 
-class ClickTest : public ::testing::Test {
+class ClickTest : public ::testing::TestWithParam<PosterWiring> {
  protected:
   void SetUp() override {
     keeperPath = keeper / "keeper";
     fs::create_directory(keeperPath);
-    poster.launch({"halvik-alerts"});  // as the service starts the poster for a click
+    poster->launch({"halvik-alerts"});  // as the service starts the poster for a click
+  }
+  // Another poster, launched as for a click.
+  std::unique_ptr<FakePoster> clickLaunch() {
+    auto fresh = GetParam().make();
+    fresh->launch({"halvik-alerts"});
+    return fresh;
   }
   nlohmann::json userInfo(const std::string& thread = "kitchen-1") {
     return {{"thread", thread}, {"keeper", keeperPath}};
@@ -37,14 +43,17 @@ class ClickTest : public ::testing::Test {
 
   TemporaryFolder keeper;
   std::string keeperPath;
-  FakePoster poster;
-  FakePlatform& platform = poster.platform;
+  std::unique_ptr<FakePoster> poster = GetParam().make();
+  FakePlatform& platform = poster->platform;
 };
 
-TEST_F(ClickTest, WritesTheClickFileThenOpensTheMainApplication) {
+INSTANTIATE_TEST_SUITE_P(Wirings, ClickTest, ::testing::ValuesIn(posterWirings()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(ClickTest, WritesTheClickFileThenOpensTheMainApplication) {
   const mode_t oldMask = umask(0);
   platform.wallClock = 1'800'000'000.0004;  // 0.4 ms past a whole millisecond
-  poster.click(userInfo());
+  poster->click(userInfo());
   umask(oldMask);
   EXPECT_EQ(clickFile(), R"({"at":1800000000000,"thread":"kitchen-1"})");
   EXPECT_EQ(permissionsOf(keeperPath + "/open.json"), 0600U);
@@ -55,13 +64,13 @@ TEST_F(ClickTest, WritesTheClickFileThenOpensTheMainApplication) {
             (std::vector<std::string>{"open " + halvikApp, "completion", "terminate"}));
 }
 
-TEST_F(ClickTest, ReplacesAnUnreadClickFile) {
+TEST_P(ClickTest, ReplacesAnUnreadClickFile) {
   std::ofstream(keeperPath + "/open.json") << R"({"thread":"old","at":1})";
-  poster.click(userInfo("new-thread"));
+  poster->click(userInfo("new-thread"));
   EXPECT_NE(clickFile().find("new-thread"), std::string::npos);
 }
 
-TEST_F(ClickTest, OpensTheMainApplicationEvenWithoutAFile) {
+TEST_P(ClickTest, OpensTheMainApplicationEvenWithoutAFile) {
   struct Case {
     const char* name;
     nlohmann::json userInfo;
@@ -76,46 +85,44 @@ TEST_F(ClickTest, OpensTheMainApplicationEvenWithoutAFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePoster fresh;
-    fresh.launch({"halvik-alerts"});
-    fresh.click(c.userInfo);
-    fresh.platform.advance(0ms);
+    const auto fresh = clickLaunch();
+    fresh->click(c.userInfo);
+    fresh->platform.advance(0ms);
     EXPECT_TRUE(filesInKeeper().empty());
-    EXPECT_EQ(fresh.platform.opened, std::vector<std::string>{halvikApp});
-    EXPECT_TRUE(fresh.platform.terminated);
+    EXPECT_EQ(fresh->platform.opened, std::vector<std::string>{halvikApp});
+    EXPECT_TRUE(fresh->platform.terminated);
   }
 }
 
-TEST_F(ClickTest, AKeeperReplacedByALinkGetsNoFile) {
+TEST_P(ClickTest, AKeeperReplacedByALinkGetsNoFile) {
   const std::string elsewhere = keeper / "elsewhere";
   fs::create_directory(elsewhere);
   fs::remove(keeperPath);
   fs::create_directory_symlink(elsewhere, keeperPath);
-  poster.click(userInfo());
+  poster->click(userInfo());
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_EQ(platform.opened.size(), 1U);
 }
 
-TEST_F(ClickTest, FileFailuresLeaveWhatTheyLeaveAndStillOpen) {
+TEST_P(ClickTest, FileFailuresLeaveWhatTheyLeaveAndStillOpen) {
   // The temporary name is taken by a folder: nothing can be created, the old file stays.
   std::ofstream(keeperPath + "/open.json") << "old";
   fs::create_directory(keeperPath + "/open.json.4242.tmp");
-  poster.click(userInfo());
+  poster->click(userInfo());
   EXPECT_EQ(clickFile(), "old");
   EXPECT_EQ(platform.opened.size(), 1U);
 
   // open.json is a folder with something in it: the file cannot be moved and stays
   // under its temporary name.
-  FakePoster second;
-  second.launch({"halvik-alerts"});
+  const auto second = clickLaunch();
   fs::remove_all(keeperPath);
   fs::create_directories(keeperPath + "/open.json/inside");
-  second.click(userInfo());
+  second->click(userInfo());
   EXPECT_NE(readFile(keeperPath + "/open.json.4242.tmp").find("kitchen-1"), std::string::npos);
-  EXPECT_EQ(second.platform.opened.size(), 1U);
+  EXPECT_EQ(second->platform.opened.size(), 1U);
 }
 
-TEST_F(ClickTest, TheMainApplicationMustBeThreeLevelsUpWithItsIdentifier) {
+TEST_P(ClickTest, TheMainApplicationMustBeThreeLevelsUpWithItsIdentifier) {
   struct Case {
     const char* name;
     std::string ownBundle;
@@ -132,31 +139,31 @@ TEST_F(ClickTest, TheMainApplicationMustBeThreeLevelsUpWithItsIdentifier) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePoster fresh;
-    fresh.platform.ownBundle = c.ownBundle;
-    fresh.platform.identifiers = c.identifiers;
-    fresh.launch({"halvik-alerts"});
-    fresh.click(userInfo());
-    EXPECT_TRUE(fresh.platform.opened.empty());
-    EXPECT_EQ(fresh.platform.events, (std::vector<std::string>{"completion", "terminate"}));
+    const auto fresh = GetParam().make();
+    fresh->platform.ownBundle = c.ownBundle;
+    fresh->platform.identifiers = c.identifiers;
+    fresh->launch({"halvik-alerts"});
+    fresh->click(userInfo());
+    EXPECT_TRUE(fresh->platform.opened.empty());
+    EXPECT_EQ(fresh->platform.events, (std::vector<std::string>{"completion", "terminate"}));
   }
 }
 
-TEST_F(ClickTest, TerminatesOnlyOnceTheWorkspaceHasReported) {
+TEST_P(ClickTest, TerminatesOnlyOnceTheWorkspaceHasReported) {
   platform.openSucceeds = false;
-  poster.click(userInfo());
+  poster->click(userInfo());
   platform.advance(0ms);
   EXPECT_EQ(platform.events,
             (std::vector<std::string>{"open " + halvikApp, "completion", "terminate"}));
 
-  FakePoster silent;
-  silent.platform.openSucceeds = std::nullopt;
-  silent.launch({"halvik-alerts"});
-  silent.click(userInfo());
-  silent.platform.advance(9s);
-  EXPECT_FALSE(silent.platform.ended());
-  silent.platform.advance(1s);  // the click-delivery launch's own end still stands
-  EXPECT_EQ(silent.platform.events, (std::vector<std::string>{"open " + halvikApp, "terminate"}));
+  const auto silent = GetParam().make();
+  silent->platform.openSucceeds = std::nullopt;
+  silent->launch({"halvik-alerts"});
+  silent->click(userInfo());
+  silent->platform.advance(9s);
+  EXPECT_FALSE(silent->platform.ended());
+  silent->platform.advance(1s);  // the click-delivery launch's own end still stands
+  EXPECT_EQ(silent->platform.events, (std::vector<std::string>{"open " + halvikApp, "terminate"}));
 }
 
 TEST(ClickFile, NeverLandsOutsideAFolderSwappedForALinkAfterTheCheck) {

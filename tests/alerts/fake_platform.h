@@ -1,7 +1,9 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ class FakePlatform : public Application, public NotificationCenter, public Works
   bool ended() const { return exitStatus.has_value() || terminated; }
 
   // Runs every block that falls due within the next `by`, in time order.
-  void advance(Milliseconds by) {
+  virtual void advance(Milliseconds by) {
     const Milliseconds until = elapsed + by;
     while (!ended() && !queue_.empty() && queue_.begin()->first <= until) {
       auto first = queue_.begin();
@@ -96,20 +98,46 @@ class FakePlatform : public Application, public NotificationCenter, public Works
   std::multimap<Milliseconds, Block> queue_;
 };
 
-// A Notifier wired to a fake platform, as the poster's main would wire the real one.
-struct FakePoster {
-  FakePlatform platform;
-  int uuids = 0;
-  Notifier notifier{{platform, platform, platform, platform,
-                     [this] { return "UUID-" + std::to_string(++uuids); }, [] { return 4242L; }},
-                    {"app.test.Halvik"}};
+// The poster under test: a Notifier wired to a fake platform, either straight to its ports or
+// through a platform's own adapters over fakes of that platform's frameworks. The tests read
+// and set the same plain data either way, so a field the adapters map wrongly fails them.
+class FakePoster {
+ public:
+  explicit FakePoster(FakePlatform& world) : platform(world) {}
+  FakePoster(const FakePoster&) = delete;
+  FakePoster& operator=(const FakePoster&) = delete;
+  virtual ~FakePoster() = default;
 
-  void launch(const Arguments& arguments) { notifier.applicationDidFinishLaunching(arguments); }
+  FakePlatform& platform;
+
+  // Launching has finished, with these arguments.
+  virtual void launch(const Arguments& arguments) = 0;
   // Delivers a click and records when the poster calls its completion.
   void click(const nlohmann::json& userInfo) {
     platform.delegate->didReceiveResponse({"default", userInfo},
                                           [this] { platform.events.push_back("completion"); });
   }
+
+ protected:
+  PosterServices servicesWith(Application& application, NotificationCenter& center,
+                              Workspace& workspace) {
+    return {application, center, workspace, platform,
+            [this] { return "UUID-" + std::to_string(++uuids_); }, [] { return 4242L; }};
+  }
+  const PosterSettings settings{"app.test.Halvik"};
+
+ private:
+  int uuids_ = 0;
 };
+
+// One way of wiring the poster; each test program lists the ones it runs the poster's tests
+// through.
+struct PosterWiring {
+  std::string name;
+  std::function<std::unique_ptr<FakePoster>()> make;
+};
+std::vector<PosterWiring> posterWirings();
+
+inline void PrintTo(const PosterWiring& wiring, std::ostream* out) { *out << wiring.name; }
 
 }  // namespace halvik::testing

@@ -9,7 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PosterTest : public ::testing::Test {
+class PosterTest : public ::testing::TestWithParam<PosterWiring> {
  protected:
   Arguments post(std::vector<std::string> extra = {}) {
     Arguments arguments{"halvik-alerts", "post", "--body", "Dinner is ready", "--thread",
@@ -17,14 +17,18 @@ class PosterTest : public ::testing::Test {
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return arguments;
   }
+  std::unique_ptr<FakePoster> freshPoster() { return GetParam().make(); }
   TemporaryFolder keeper;
-  FakePoster poster;
-  FakePlatform& platform = poster.platform;
+  std::unique_ptr<FakePoster> poster = freshPoster();
+  FakePlatform& platform = poster->platform;
 };
 
-TEST_F(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
-  poster.launch(post({"--subtitle", "Kitchen"}));
-  EXPECT_EQ(platform.delegate, &poster.notifier);
+INSTANTIATE_TEST_SUITE_P(Wirings, PosterTest, ::testing::ValuesIn(posterWirings()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_P(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
+  poster->launch(post({"--subtitle", "Kitchen"}));
+  ASSERT_NE(platform.delegate, nullptr);
   EXPECT_EQ(platform.authorizationRequests, std::vector<unsigned>{6});
   ASSERT_EQ(platform.added.size(), 1U);
   const NotificationRequest& request = platform.added[0];
@@ -42,7 +46,7 @@ TEST_F(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
   EXPECT_EQ(platform.exitStatus, 0);
 }
 
-TEST_F(PosterTest, ExitStatusesForRefusals) {
+TEST_P(PosterTest, ExitStatusesForRefusals) {
   struct Case {
     const char* name;
     Arguments arguments;
@@ -57,17 +61,17 @@ TEST_F(PosterTest, ExitStatusesForRefusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePoster fresh;
-    fresh.platform.grantAuthorization = c.granted;
-    fresh.platform.addFails = c.addFails;
-    fresh.launch(c.arguments);
-    EXPECT_EQ(fresh.platform.exitStatus, c.atOnce);
-    fresh.platform.advance(1s);
-    EXPECT_EQ(fresh.platform.exitStatus, c.afterOneSecond);
+    const auto fresh = freshPoster();
+    fresh->platform.grantAuthorization = c.granted;
+    fresh->platform.addFails = c.addFails;
+    fresh->launch(c.arguments);
+    EXPECT_EQ(fresh->platform.exitStatus, c.atOnce);
+    fresh->platform.advance(1s);
+    EXPECT_EQ(fresh->platform.exitStatus, c.afterOneSecond);
   }
-  FakePoster bad;
-  bad.launch({"halvik-alerts", "post"});
-  EXPECT_TRUE(bad.platform.authorizationRequests.empty());
+  const auto bad = freshPoster();
+  bad->launch({"halvik-alerts", "post"});
+  EXPECT_TRUE(bad->platform.authorizationRequests.empty());
 }
 
 TEST(RandomUuid, IsFreshVersion4TextEachTime) {
@@ -79,18 +83,18 @@ TEST(RandomUuid, IsFreshVersion4TextEachTime) {
   EXPECT_TRUE(std::string("89AB").find(first[19]) != std::string::npos);
 }
 
-TEST_F(PosterTest, AClickDeliveryLaunchEndsAfterTenSecondsWithoutPosting) {
+TEST_P(PosterTest, AClickDeliveryLaunchEndsAfterTenSecondsWithoutPosting) {
   for (const Arguments& arguments :
        {Arguments{"halvik-alerts"}, Arguments{"halvik-alerts", "POST"}, Arguments{"p", "Post", "--body", "x"}}) {
-    FakePoster fresh;
-    fresh.launch(arguments);
-    EXPECT_NE(fresh.platform.delegate, nullptr);
-    fresh.platform.advance(9999ms);
-    EXPECT_FALSE(fresh.platform.ended());
-    fresh.platform.advance(1ms);
-    EXPECT_TRUE(fresh.platform.terminated);
-    EXPECT_TRUE(fresh.platform.authorizationRequests.empty());
-    EXPECT_FALSE(fresh.platform.exitStatus);
+    const auto fresh = freshPoster();
+    fresh->launch(arguments);
+    EXPECT_NE(fresh->platform.delegate, nullptr);
+    fresh->platform.advance(9999ms);
+    EXPECT_FALSE(fresh->platform.ended());
+    fresh->platform.advance(1ms);
+    EXPECT_TRUE(fresh->platform.terminated);
+    EXPECT_TRUE(fresh->platform.authorizationRequests.empty());
+    EXPECT_FALSE(fresh->platform.exitStatus);
   }
 }
 
