@@ -188,6 +188,21 @@ TEST_F(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
   EXPECT_EQ(milk().alarms[1].absoluteDate, sys_days(2026y / 12 / 1) + 8h + 30min);
 }
 
+TEST_F(ReminderChangesTest, UpdateKeepsTheTimeOfDayAsTheUserSeesItWhateverZoneTheDueHad) {
+  const Moment oldDue = sys_days(2026y / 11 / 22) + 8h + 30min;  // 09:30 in Berlin, stated elsewhere
+  for (const DueComponents& old : {DueComponents{2026, 11, 22, 8, 30, std::string("UTC")},
+                                   DueComponents{2026, 11, 22, 3, 30, std::string("America/New_York")}}) {
+    SCOPED_TRACE(*old.timeZone);
+    milk().due = old;
+    milk().alarms = {absolute(oldDue)};
+    EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", "2026-12-01"}})["due"], "2026-12-01T08:30:00Z");
+    EXPECT_EQ(milk().due->hour, 9);
+    EXPECT_EQ(milk().due->minute, 30);
+    EXPECT_FALSE(milk().due->timeZone);
+    EXPECT_EQ(milk().alarms[0].absoluteDate, sys_days(2026y / 12 / 1) + 8h + 30min);
+  }
+}
+
 TEST_F(ReminderChangesTest, UpdateOfADayKeepsADayAndMovesAMidnightAlarm) {
   milk().due = DueComponents{2026, 11, 22, std::nullopt, std::nullopt, std::nullopt};
   milk().alarms = {absolute(sys_days(2026y / 11 / 21) + 23h)};  // local midnight of the 22nd
