@@ -1,6 +1,6 @@
 #include "bridge/due_moment.h"
 
-#include <ctime>
+#include "bridge/wall_time.h"
 
 
 namespace halvik::bridge {
@@ -39,14 +39,7 @@ std::optional<Civil> normalised(const DueComponents& c) {
 }
 
 std::optional<Moment> inLocalZone(const Civil& civil) {
-  std::tm tm{};
-  tm.tm_year = static_cast<int>(civil.date.year()) - 1900;
-  tm.tm_mon = static_cast<int>(static_cast<unsigned>(civil.date.month())) - 1;
-  tm.tm_mday = static_cast<int>(static_cast<unsigned>(civil.date.day()));
-  tm.tm_hour = static_cast<int>(civil.hour);
-  tm.tm_min = static_cast<int>(civil.minute);
-  tm.tm_isdst = -1;
-  return Moment(seconds(std::mktime(&tm)));
+  return momentOfLocalWallTime(local_days(civil.date) + hours(civil.hour) + minutes(civil.minute));
 }
 
 std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name, const TimeZones& zones) {

@@ -1,3 +1,6 @@
+#include <chrono>
+#include <utility>
+
 #include "bridge/access.h"
 #include "bridge/clean.h"
 #include "bridge/due_day.h"
@@ -8,6 +11,7 @@
 #include "bridge/messages.h"
 #include "bridge/move_alarms.h"
 #include "bridge/operations.h"
+#include "bridge/wall_time.h"
 
 namespace halvik::bridge {
 namespace {
@@ -59,6 +63,16 @@ Calendar listToAddTo(CalendarStore& store, const Json* list) {
   return *defaultList;
 }
 
+// The time of day that a new due day keeps: the old due's as the user sees it. Components
+// in a zone of their own (UTC as some peers write it, or any other zone) are read at their
+// moment in the user's zone, since the new components carry no zone and mean the user's.
+std::pair<long long, long long> keptTimeOfDay(const DueComponents& old, const std::optional<Moment>& oldDue) {
+  if (!old.timeZone || !oldDue) return {*old.hour, old.minute.value_or(0)};
+  const auto wall = localWallTimeOf(std::chrono::floor<std::chrono::seconds>(*oldDue));
+  const std::chrono::hh_mm_ss clock(wall - std::chrono::floor<std::chrono::days>(wall));
+  return {clock.hours().count(), clock.minutes().count()};
+}
+
 // A new due day keeps the time of day the old due date had, so a reminder due at 09:30
 // moves to 09:30 on the new day.
 void changeDue(Reminder& reminder, const Json& due, const TimeZones& zones) {
@@ -73,8 +87,9 @@ void changeDue(Reminder& reminder, const Json& due, const TimeZones& zones) {
     if (!day) fail(messages::badRequest, messages::dueForUpdate);
     DueComponents components = dayComponents(*day);
     if (reminder.due && reminder.due->hour) {
-      components.hour = reminder.due->hour;
-      components.minute = reminder.due->minute.value_or(0);
+      const auto [hour, minute] = keptTimeOfDay(*reminder.due, oldDue);
+      components.hour = hour;
+      components.minute = minute;
     }
     reminder.due = components;
     newDue = momentFromComponents(components, zones);

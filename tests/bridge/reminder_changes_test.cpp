@@ -37,9 +37,11 @@ class ReminderChangesTest : public testing::StoreScenario {
   Json ask(const std::string& op, Json fields) {
     fields["v"] = 1;
     fields["op"] = op;
-    return answer(bridgeStore, fields);
+    return answer(bridgeStore, fields, {}, zones);
   }
   Reminder& milk() { return store.reminders[0]; }
+
+  store::MemoryTimeZones zones{{{"UTC", std::chrono::hours(0)}, {"America/New_York", std::chrono::hours(-5)}}};
 
   testing::InTimeZone zone{"Europe/Berlin"};  // UTC+1 in November and December
 };
@@ -211,6 +213,21 @@ TEST_P(ReminderChangesTest, UpdateKeepsTheTimeOfDayAndMovesAlarmsThatSatOnIt) {
   ASSERT_EQ(milk().alarms.size(), 2U);
   EXPECT_EQ(milk().alarms[0].absoluteDate, oldDue - 15min);
   EXPECT_EQ(milk().alarms[1].absoluteDate, sys_days(2026y / 12 / 1) + 8h + 30min);
+}
+
+TEST_P(ReminderChangesTest, UpdateKeepsTheTimeOfDayAsTheUserSeesItWhateverZoneTheDueHad) {
+  const Moment oldDue = sys_days(2026y / 11 / 22) + 8h + 30min;  // 09:30 in Berlin, stated elsewhere
+  for (const DueComponents& old : {DueComponents{2026, 11, 22, 8, 30, std::string("UTC")},
+                                   DueComponents{2026, 11, 22, 3, 30, std::string("America/New_York")}}) {
+    SCOPED_TRACE(*old.timeZone);
+    milk().due = old;
+    milk().alarms = {absolute(oldDue)};
+    EXPECT_EQ(ask("update", {{"id", "milk"}, {"due", "2026-12-01"}})["due"], "2026-12-01T08:30:00Z");
+    EXPECT_EQ(milk().due->hour, 9);
+    EXPECT_EQ(milk().due->minute, 30);
+    EXPECT_FALSE(milk().due->timeZone);
+    EXPECT_EQ(milk().alarms[0].absoluteDate, sys_days(2026y / 12 / 1) + 8h + 30min);
+  }
 }
 
 TEST_P(ReminderChangesTest, UpdateOfADayKeepsADayAndMovesAMidnightAlarm) {

@@ -117,6 +117,38 @@ TEST_F(IcalWritingTest, UpdatingMovesTheDueAndItsAlarm) {
   EXPECT_TRUE(contains(milk(), "DUE;VALUE=DATE:20270209\r\n"));  // carried into a real date
 }
 
+// Each row states 09:30 in Berlin on 2026-11-22 another way, with an alarm at that moment.
+TEST_F(IcalWritingTest, ANewDueDayKeepsTheTimeOfDayAsTheUserSeesIt) {
+  const std::string customZone =
+      "BEGIN:VTIMEZONE\r\nTZID:Custom Zone\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+      "TZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+  const std::pair<std::string, std::string> table[] = {
+      {"", "DUE:20261122T083000Z\r\n"},  // UTC, as todoman writes it
+      {"", "DUE;TZID=America/New_York:20261122T033000\r\n"},
+      {customZone, "DUE;TZID=Custom Zone:20261122T113000\r\n"},  // a zone only the file defines
+  };
+  int row = 0;
+  for (const auto& [zone, due] : table) {
+    SCOPED_TRACE(due);
+    const std::string id = "row" + std::to_string(++row);
+    const std::string path = folder.todo(
+        id + ".ics", zone + "BEGIN:VTODO\r\nUID:" + id + "\r\nSUMMARY:Call\r\n" + due +
+                         "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:at due\r\n"
+                         "TRIGGER;VALUE=DATE-TIME:20261122T083000Z\r\nEND:VALARM\r\nEND:VTODO\r\n");
+    EXPECT_EQ(ask("update", {{"id", id}, {"title", "Call Ann"}})["due"], "2026-11-22T08:30:00Z");
+    std::string text = readFile(path);
+    EXPECT_TRUE(contains(text, zone + "BEGIN:VTODO"));
+    EXPECT_TRUE(contains(text, due));  // a change that leaves the due leaves its line
+
+    EXPECT_EQ(ask("update", {{"id", id}, {"due", "2026-12-01"}})["due"], "2026-12-01T08:30:00Z");
+    text = readFile(path);
+    EXPECT_TRUE(contains(text, zone + "BEGIN:VTODO"));
+    EXPECT_TRUE(contains(text, "DUE:20261201T093000\r\n"));
+    EXPECT_FALSE(contains(text, "20261122T083000Z"));  // the alarm moved with the due
+    EXPECT_TRUE(contains(text, "TRIGGER;VALUE=DATE-TIME:20261201T083000Z\r\n"));
+  }
+}
+
 TEST_F(IcalWritingTest, AddingCreatesAPrivateFileNamedAfterItsUid) {
   const Json got = ask("add", {{"title", "Call Ann"}, {"due", "2026-11-22"}});
   ASSERT_EQ(got["ok"], true);

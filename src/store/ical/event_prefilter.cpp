@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <optional>
+#include <string>
 
 namespace halvik::store {
 namespace {
@@ -22,6 +23,34 @@ long shifted(long date, int byDays) {
   const year_month_day day(year(static_cast<int>(date / 10000)), month(static_cast<unsigned>(date / 100 % 100)),
                            std::chrono::day(static_cast<unsigned>(date % 100)));
   return dateNumber(sys_days(day) + days(byDays));
+}
+
+bool isFoldAt(std::string_view text, std::size_t lineFeed) {
+  return lineFeed + 1 < text.size() && (text[lineFeed + 1] == ' ' || text[lineFeed + 1] == '\t');
+}
+
+bool hasFoldedLines(std::string_view text) {
+  for (std::size_t at = 0; (at = text.find('\n', at)) != std::string_view::npos; ++at) {
+    if (isFoldAt(text, at)) return true;
+  }
+  return false;
+}
+
+// The text with every line break that continues a line (CRLF or LF, then a space or tab)
+// taken out, as a parser reads it: a fold may split a name, a parameter or a date anywhere.
+std::string unfolded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copiedTo = 0;
+  for (std::size_t lineFeed = text.find('\n'); lineFeed != std::string_view::npos;
+       lineFeed = text.find('\n', lineFeed + 1)) {
+    if (!isFoldAt(text, lineFeed)) continue;
+    const std::size_t breakStart = lineFeed > copiedTo && text[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+    out.append(text.substr(copiedTo, breakStart - copiedTo));
+    copiedTo = lineFeed + 2;
+  }
+  out.append(text.substr(copiedTo));
+  return out;
 }
 
 // Property names may be written in any case; files that use lower case anywhere at the
@@ -59,6 +88,12 @@ bool forEachDate(std::string_view text, std::string_view name, Visit visit) {
 }  // namespace
 
 bool clearlyOutsideWindow(std::string_view text, bridge::Moment from, bridge::Moment to) {
+  // Only files with folded lines pay for a copy.
+  std::string unfoldedText;
+  if (hasFoldedLines(text)) {
+    unfoldedText = unfolded(text);
+    text = unfoldedText;
+  }
   if (hasLowerCaseNames(text)) return false;
   for (std::string_view word : {"RRULE", "RDATE", "RECURRENCE-ID", "EXRULE"}) {
     if (text.find(word) != std::string_view::npos) return false;

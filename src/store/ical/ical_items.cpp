@@ -151,6 +151,27 @@ void addOccurrences(icalcomponent* master, const std::set<Moment>& overridden,
   }
 }
 
+// Due components that name the moment the file states. A zoned time goes over as that
+// moment in UTC: the bridge knows zones only by their system names, and a TZID may name a
+// zone that only the file defines. The file keeps its own line until the due changes.
+bridge::DueComponents dueComponents(const StatedTime& due) {
+  if (due.kind == StatedTime::Kind::zoned) {
+    const sys_seconds at = floor<seconds>(toMoment(due));
+    const year_month_day date(floor<days>(at));
+    const hh_mm_ss<seconds> clock(at - floor<days>(at));
+    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+            clock.hours().count(), clock.minutes().count(), "UTC"};
+  }
+  const icaltimetype& t = due.time;
+  bridge::DueComponents components{t.year, t.month, t.day, {}, {}, {}};
+  if (due.kind != StatedTime::Kind::date) {
+    components.hour = t.hour;
+    components.minute = t.minute;
+    if (due.kind == StatedTime::Kind::utc) components.timeZone = "UTC";
+  }
+  return components;
+}
+
 }  // namespace
 
 ParsedCalendar parseCalendar(const std::string& fileText) {
@@ -225,19 +246,7 @@ std::vector<bridge::Reminder> remindersInCalendar(icalcomponent* calendar,
     r.completed = completed.has_value() ||
                   (status != nullptr && icalproperty_get_status(status) == ICAL_STATUS_COMPLETED);
     if (completed) r.completionDate = toMoment(*completed);
-    if (const auto due = timeOf(todo, ICAL_DUE_PROPERTY, calendar)) {
-      bridge::DueComponents components;
-      components.year = due->time.year;
-      components.month = due->time.month;
-      components.day = due->time.day;
-      if (due->kind != StatedTime::Kind::date) {
-        components.hour = due->time.hour;
-        components.minute = due->time.minute;
-        if (due->kind == StatedTime::Kind::utc) components.timeZone = "UTC";
-        if (due->kind == StatedTime::Kind::zoned) components.timeZone = due->tzid;
-      }
-      r.due = components;
-    }
+    if (const auto due = timeOf(todo, ICAL_DUE_PROPERTY, calendar)) r.due = dueComponents(*due);
     int key = 0;
     for (icalcomponent* alarm = icalcomponent_get_first_component(todo, ICAL_VALARM_COMPONENT);
          alarm != nullptr; alarm = icalcomponent_get_next_component(todo, ICAL_VALARM_COMPONENT), ++key) {

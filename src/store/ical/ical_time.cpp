@@ -1,9 +1,8 @@
 #include "store/ical/ical_time.h"
 
-#include <ctime>
-
 #include "bridge/moments.h"
 #include "store/ical/system_zones.h"
+#include "bridge/wall_time.h"
 
 namespace halvik::store {
 
@@ -61,33 +60,38 @@ StatedTime withTime(const StatedTime& like, icaltimetype time) {
   return stated;
 }
 
+namespace {
+
+seconds zoneOffsetAt(icaltimezone* zone, sys_seconds moment) {
+  icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(moment.time_since_epoch().count()), 0,
+                                                   icaltimezone_get_utc_timezone());
+  int daylight = 0;
+  return seconds(icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight));
+}
+
+}  // namespace
+
+// libical's own conversion settles a repeated hour on its second occurrence and moves a
+// skipped one backwards; the zone's offsets are read here and resolved by the one rule
+// that floating times follow too.
 bridge::Moment toMoment(const StatedTime& stated) {
   const icaltimetype& t = stated.time;
+  const local_days date(year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                                       day(static_cast<unsigned>(t.day))));
+  if (stated.kind == StatedTime::Kind::date) return bridge::momentOfLocalWallTime(date);
+  const local_seconds wall = date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
   switch (stated.kind) {
-    case StatedTime::Kind::utc: {
-      const sys_days date = sys_days(year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
-                                                    day(static_cast<unsigned>(t.day))));
-      return date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
-    }
+    case StatedTime::Kind::utc:
+      return sys_seconds(wall.time_since_epoch());
     case StatedTime::Kind::zoned: {
       std::lock_guard guard(zoneLock());
-      return bridge::Moment(seconds(icaltime_as_timet_with_zone(t, stated.zone)));
+      return bridge::momentOfWallTime(wall, [&](sys_seconds at) { return zoneOffsetAt(stated.zone, at); });
     }
     case StatedTime::Kind::date:
     case StatedTime::Kind::floating:
       break;
   }
-  std::tm local{};
-  local.tm_year = t.year - 1900;
-  local.tm_mon = t.month - 1;
-  local.tm_mday = t.day;
-  if (stated.kind == StatedTime::Kind::floating) {
-    local.tm_hour = t.hour;
-    local.tm_min = t.minute;
-    local.tm_sec = t.second;
-  }
-  local.tm_isdst = -1;
-  return bridge::Moment(seconds(std::mktime(&local)));
+  return bridge::momentOfLocalWallTime(wall);
 }
 
 // The answer form without its separators: 2026-11-22T08:30:00Z becomes 20261122T083000Z.

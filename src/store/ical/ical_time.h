@@ -28,7 +28,8 @@ std::optional<StatedTime> statedTime(icalproperty* property, icalcomponent* cale
 StatedTime withTime(const StatedTime& like, icaltimetype time);
 
 // The moment a stated time names. A date is midnight at its start in the user's time zone;
-// floating times are in the user's time zone too.
+// floating times are in the user's time zone too. A wall time that a clock change repeats
+// or skips resolves as bridge::momentOfWallTime says, whatever was converted before.
 bridge::Moment toMoment(const StatedTime& time);
 
 // A moment as an iCalendar UTC date-time text, 20261122T083000Z.
