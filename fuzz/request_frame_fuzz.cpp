@@ -8,6 +8,7 @@
 
 #include "bridge/request_frame.h"
 #include "store/memory_store.h"
+#include "store/memory_time_zones.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return static_cast<long>(count);
   };
   const halvik::bridge::RequestLine line = halvik::bridge::readRequestLine(read);
-  halvik::bridge::BridgeContext context{store(), {}};
+  const halvik::store::MemoryTimeZones zones;
+  halvik::bridge::BridgeContext context{store(), zones, {}};
   const halvik::bridge::WrittenAnswer written = halvik::bridge::answerRequest(line, context);
   require(written.exitStatus == 0);
   checkAnswer(written.line);

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "bridge/calendar_store.h"
+#include "bridge/time_zones.h"
 
 namespace halvik::bridge {
 
@@ -16,6 +17,7 @@ struct Timeouts {
 // What every operation gets besides the request.
 struct BridgeContext {
   CalendarStore& store;
+  const TimeZones& zones;
   Timeouts timeouts;
 };
 

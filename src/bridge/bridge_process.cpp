@@ -30,9 +30,9 @@ void writeStandardOutput(const std::string& text) { halvik::writeAll(STDOUT_FILE
 
 namespace halvik::bridge {
 
-int runBridgeProcess(CalendarStore& store) {
+int runBridgeProcess(CalendarStore& store, const TimeZones& zones) {
   const RequestLine line = readRequestLine(readStandardInput, giveBack);
-  BridgeContext context{store, {}};
+  BridgeContext context{store, zones, {}};
   const WrittenAnswer answer = answerRequest(line, context);
   writeStandardOutput(answer.line);
   return answer.exitStatus;

@@ -2,7 +2,6 @@
 
 #include <ctime>
 
-#include "bridge/system_zones.h"
 
 namespace halvik::bridge {
 namespace {
@@ -50,27 +49,20 @@ std::optional<Moment> inLocalZone(const Civil& civil) {
   return Moment(seconds(std::mktime(&tm)));
 }
 
-std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name) {
-  icaltimezone* zone = systemZone(name);
-  if (zone == nullptr) return std::nullopt;
-  icaltimetype time = icaltime_null_time();
-  time.year = static_cast<int>(civil.date.year());
-  time.month = static_cast<int>(static_cast<unsigned>(civil.date.month()));
-  time.day = static_cast<int>(static_cast<unsigned>(civil.date.day()));
-  time.hour = static_cast<int>(civil.hour);
-  time.minute = static_cast<int>(civil.minute);
-  time.is_date = 0;
-  std::lock_guard guard(zoneLock());
-  return Moment(seconds(icaltime_as_timet_with_zone(time, zone)));
+std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name, const TimeZones& zones) {
+  const WallClock time{static_cast<int>(civil.date.year()), static_cast<unsigned>(civil.date.month()),
+                       static_cast<unsigned>(civil.date.day()), static_cast<int>(civil.hour),
+                       static_cast<int>(civil.minute)};
+  return zones.momentAt(name, time);
 }
 
 }  // namespace
 
-std::optional<Moment> momentFromComponents(const DueComponents& components) {
+std::optional<Moment> momentFromComponents(const DueComponents& components, const TimeZones& zones) {
   const std::optional<Civil> civil = normalised(components);
   if (!civil) return std::nullopt;
   if (components.timeZone) {
-    if (auto moment = inNamedZone(*civil, *components.timeZone)) return moment;
+    if (auto moment = inNamedZone(*civil, *components.timeZone, zones)) return moment;
   }
   return inLocalZone(*civil);
 }

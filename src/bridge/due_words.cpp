@@ -5,9 +5,9 @@
 
 namespace halvik::bridge {
 
-Json dueWords(const Reminder& reminder) {
+Json dueWords(const Reminder& reminder, const TimeZones& zones) {
   if (!reminder.due) return nullptr;
-  const std::optional<Moment> moment = momentFromComponents(*reminder.due);
+  const std::optional<Moment> moment = momentFromComponents(*reminder.due, zones);
   if (!moment) return nullptr;
   return reminder.due->hour ? isoOut(*moment) : dayFormat(*moment);
 }

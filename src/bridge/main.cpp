@@ -6,7 +6,8 @@
 
 int main() {
   auto store = halvik::store::makeDefaultStore();
-  const int status = halvik::bridge::runBridgeProcess(*store);
+  auto zones = halvik::store::makeDefaultTimeZones();
+  const int status = halvik::bridge::runBridgeProcess(*store, *zones);
   // The answer is out. A store search given up on after its time-out may still be running on
   // a thread of its own; ending here, without exit-time destructors, keeps it from touching
   // anything torn down under it, and nothing is buffered that would need flushing.

@@ -61,9 +61,9 @@ Calendar listToAddTo(CalendarStore& store, const Json* list) {
 
 // A new due day keeps the time of day the old due date had, so a reminder due at 09:30
 // moves to 09:30 on the new day.
-void changeDue(Reminder& reminder, const Json& due) {
+void changeDue(Reminder& reminder, const Json& due, const TimeZones& zones) {
   std::optional<Moment> oldDue;
-  if (reminder.due) oldDue = momentFromComponents(*reminder.due);
+  if (reminder.due) oldDue = momentFromComponents(*reminder.due, zones);
   std::optional<Moment> newDue;
   if (due.is_null()) {
     reminder.due.reset();
@@ -77,7 +77,7 @@ void changeDue(Reminder& reminder, const Json& due) {
       components.minute = reminder.due->minute.value_or(0);
     }
     reminder.due = components;
-    newDue = momentFromComponents(components);
+    newDue = momentFromComponents(components, zones);
   }
   moveAlarms(reminder, oldDue, newDue);
 }
@@ -121,9 +121,9 @@ Json updateOperation(const Json& request, BridgeContext& context) {
   if (!isIdField(id)) fail(messages::badRequest, messages::id);
   Reminder reminder = existingReminder(context.store, id->get<std::string>());
   if (const Json* title = field(request, "title")) reminder.title = wordsOf(title);
-  if (const Json* due = field(request, "due")) changeDue(reminder, *due);
+  if (const Json* due = field(request, "due")) changeDue(reminder, *due, context.zones);
   if (!context.store.saveReminder(reminder)) fail(messages::failed, messages::changeRefused);
-  return {{"id", *id}, {"title", clean(reminder.title)}, {"due", dueWords(reminder)}};
+  return {{"id", *id}, {"title", clean(reminder.title)}, {"due", dueWords(reminder, context.zones)}};
 }
 
 }  // namespace halvik::bridge

@@ -51,12 +51,12 @@ void collect(BridgeContext& context, const std::shared_ptr<Collected>& collected
   if (!answered) fail(messages::failed, messages::remindersTimedOut);
 }
 
-Json reminderItem(const Reminder& reminder) {
+Json reminderItem(const Reminder& reminder, const TimeZones& zones) {
   Json doneAt = nullptr;
   if (reminder.completed && reminder.completionDate) doneAt = isoOut(*reminder.completionDate);
   return {{"id", reminder.identifier},        {"title", clean(reminder.title)},
           {"list", reminder.calendarIdentifier}, {"done", reminder.completed},
-          {"due", dueWords(reminder)},         {"doneAt", doneAt}};
+          {"due", dueWords(reminder, zones)},  {"doneAt", doneAt}};
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ Json remindersOperation(const Json& request, BridgeContext& context) {
     const std::size_t kept = std::min(collected->reminders.size(), maxItems);
     for (std::size_t i = 0; i < kept; ++i) {
       const Reminder& reminder = collected->reminders[i];
-      if (isId(reminder.identifier)) items.push_back(reminderItem(reminder));
+      if (isId(reminder.identifier)) items.push_back(reminderItem(reminder, context.zones));
     }
   }
   Json answer;

@@ -10,6 +10,7 @@
 
 #include "bridge/request_frame.h"
 #include "store/memory_store.h"
+#include "store/memory_time_zones.h"
 
 namespace halvik::testing {
 
@@ -27,9 +28,10 @@ inline void logAnswer(const Json& request, const std::string& line) {
 }
 
 // Runs one request through the whole frame, as the process would, and gives the answer.
-inline Json answer(bridge::CalendarStore& store, const Json& request,
-                   bridge::Timeouts timeouts = {}) {
-  bridge::BridgeContext context{store, timeouts};
+// Due times are read in `zones`; by default no named zone is known.
+inline Json answer(bridge::CalendarStore& store, const Json& request, bridge::Timeouts timeouts = {},
+                   const bridge::TimeZones& zones = store::MemoryTimeZones{}) {
+  bridge::BridgeContext context{store, zones, timeouts};
   const bridge::RequestLine line{bridge::RequestLine::Status::line, request.dump()};
   const bridge::WrittenAnswer written = bridge::answerRequest(line, context);
   EXPECT_EQ(written.exitStatus, 0);

@@ -42,6 +42,7 @@ class RemindersTest : public ::testing::Test {
     return answer(store, fields, Timeouts{50ms, 50ms});
   }
   testing::InTimeZone zone{"Europe/Berlin"};
+  store::MemoryTimeZones zones{{{"America/New_York", std::chrono::hours(-5)}}};
   store::MemoryStore store;
 };
 
@@ -107,9 +108,11 @@ TEST_F(RemindersTest, DueWordsTellDaysFromMoments) {
       {DueComponents{2026, 11, 22, 0, {}, {}}, "2026-11-21T23:00:00Z"},  // hour 0 is an hour
       {DueComponents{2026, 11, 22, 9, 30, std::string("America/New_York")},
        "2026-11-22T14:30:00Z"},
-      // A zone named the way some calendar programs write TZIDs, with a vendor prefix.
-      {DueComponents{2026, 11, 22, 9, 30, std::string("/freeassociation.sourceforge.net/America/New_York")},
-       "2026-11-22T14:30:00Z"},
+      // A zone the platform does not know reads as the user's own.
+      {DueComponents{2026, 11, 22, 9, 30, std::string("Nowhere/Else")}, "2026-11-22T08:30:00Z"},
+      // Components out of range are carried before the zone sees them.
+      {DueComponents{2026, 11, 22, 24, 90, std::string("America/New_York")},
+       "2026-11-23T06:30:00Z"},
       {DueComponents{2026, 13, 40, {}, {}, {}}, "2027-02-09"},  // carried over as a calendar does
       {DueComponents{{}, 11, 22, {}, {}, {}}, nullptr},
       {DueComponents{2026, 11, {}, 9, {}, {}}, nullptr},
@@ -119,7 +122,7 @@ TEST_F(RemindersTest, DueWordsTellDaysFromMoments) {
     SCOPED_TRACE(expected.dump());
     Reminder r;
     r.due = due;
-    EXPECT_EQ(dueWords(r), expected);
+    EXPECT_EQ(dueWords(r, zones), expected);
   }
 }
 

@@ -10,7 +10,8 @@ namespace {
 WrittenAnswer run(const std::string& text,
                   RequestLine::Status status = RequestLine::Status::line) {
   store::MemoryStore store;
-  BridgeContext context{store, {}};
+  const store::MemoryTimeZones zones;
+  BridgeContext context{store, zones, {}};
   return answerRequest(RequestLine{status, text}, context);
 }
 

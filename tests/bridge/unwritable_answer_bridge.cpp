@@ -3,10 +3,11 @@
 // seen from outside.
 #include "bridge/bridge_process.h"
 #include "store/memory_store.h"
+#include "store/memory_time_zones.h"
 
 int main() {
   halvik::store::MemoryStore store;
   store.status[halvik::bridge::EntityType::reminder] = 3;
   store.reminderLists.push_back({"bad\xFF", "Title", std::nullopt, std::nullopt, 2});
-  return halvik::bridge::runBridgeProcess(store);
+  return halvik::bridge::runBridgeProcess(store, halvik::store::MemoryTimeZones{});
 }

@@ -8,6 +8,7 @@
 
 #include "alerts/temporary_folder.h"
 #include "store/ical/ical_store.h"
+#include "store/ical/ical_time_zones.h"
 
 namespace halvik::testing {
 

@@ -19,12 +19,13 @@ class IcalStoreTest : public ::testing::Test {
   Json ask(const std::string& op, Json fields = Json::object()) {
     fields["v"] = 1;
     fields["op"] = op;
-    return answer(store, fields, bridge::Timeouts{5s, 5s});
+    return answer(store, fields, bridge::Timeouts{5s, 5s}, zones);
   }
   Json events(const std::string& from, const std::string& to) {
     return ask("events", {{"from", from}, {"to", to}})["events"];
   }
   InTimeZone zone{"Europe/Berlin"};
+  store::IcalTimeZones zones;
   IcalFolder folder;
   store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
 };

@@ -34,7 +34,7 @@ class IcalWritingTest : public ::testing::Test {
     fields["v"] = 1;
     fields["op"] = op;
     store::IcalStore store{store::StoreRoot{folder.root()}, fixedNow};
-    return answer(store, fields, bridge::Timeouts{5s, 5s});
+    return answer(store, fields, bridge::Timeouts{5s, 5s}, zones);
   }
   std::string milk() { return readFile(milkPath); }
   static bool contains(const std::string& text, const std::string& part) {
@@ -51,6 +51,7 @@ class IcalWritingTest : public ::testing::Test {
   }
 
   InTimeZone zone{"Europe/Berlin"};
+  store::IcalTimeZones zones;
   IcalFolder folder;
   std::string milkPath;
 };

@@ -8,7 +8,7 @@
 #include "store/ical/event_prefilter.h"
 #include "store/ical/folder_access.h"
 #include "store/ical/ical_items.h"
-#include "bridge/system_zones.h"
+#include "store/ical/system_zones.h"
 #include "store/ical/todo_text.h"
 
 namespace halvik::store {
@@ -79,7 +79,7 @@ std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
                                        const bridge::CalendarStore::CalendarChoice& choice,
                                        Collect collect, const FileFilter& wanted = {}) {
   const std::vector<ItemPath> paths = itemPaths(kindFolder, choice);
-  bridge::prepareZones();
+  prepareZones();
   constexpr std::size_t filesPerWorker = 256;
   const std::size_t workers = std::clamp<std::size_t>(
       std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "bridge/moments.h"
-#include "bridge/system_zones.h"
+#include "store/ical/system_zones.h"
 
 namespace halvik::store {
 
@@ -11,9 +11,9 @@ using namespace std::chrono;
 
 icaltimezone* resolveZone(const std::string& tzid, icalcomponent* calendar) {
   if (tzid.empty()) return nullptr;
-  if (icaltimezone* zone = bridge::systemZone(tzid)) return zone;
+  if (icaltimezone* zone = systemZone(tzid)) return zone;
   if (calendar != nullptr) {
-    std::lock_guard guard(bridge::zoneLock());
+    std::lock_guard guard(zoneLock());
     if (icaltimezone* zone = icalcomponent_get_timezone(calendar, tzid.c_str())) return zone;
   }
   return nullptr;
@@ -70,7 +70,7 @@ bridge::Moment toMoment(const StatedTime& stated) {
       return date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
     }
     case StatedTime::Kind::zoned: {
-      std::lock_guard guard(bridge::zoneLock());
+      std::lock_guard guard(zoneLock());
       return bridge::Moment(seconds(icaltime_as_timet_with_zone(t, stated.zone)));
     }
     case StatedTime::Kind::date:

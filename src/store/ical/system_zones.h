@@ -5,7 +5,7 @@
 
 #include <libical/ical.h>
 
-namespace halvik::bridge {
+namespace halvik::store {
 
 // libical loads and expands time zones lazily and shares them between threads without
 // locking, so every use of a zone goes through this one lock.
@@ -21,4 +21,4 @@ icaltimezone* systemZone(const std::string& name);
 // threads.
 void prepareZones();
 
-}  // namespace halvik::bridge
+}  // namespace halvik::store

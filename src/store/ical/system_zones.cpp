@@ -1,8 +1,8 @@
-#include "bridge/system_zones.h"
+#include "store/ical/system_zones.h"
 
 #include <unordered_map>
 
-namespace halvik::bridge {
+namespace halvik::store {
 
 std::mutex& zoneLock() {
   static std::mutex lock;
@@ -31,4 +31,4 @@ void prepareZones() {
   });
 }
 
-}  // namespace halvik::bridge
+}  // namespace halvik::store
