@@ -1,8 +1,10 @@
 #include "store/ical/ical_store.h"
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "shared/random_uuid.h"
 #include "store/ical/event_prefilter.h"
@@ -102,21 +104,40 @@ std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
 
 using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
 
-// Runs on a thread of the store's own, as the platform's searches do; it owns copies of all
-// it reads, so it may outlive the store object and the operation that started it.
-void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists,
-                     ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
-  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), keep = std::move(keep),
-               found = std::move(found)] {
-    found(collectFromItemFiles<bridge::Reminder>(
+// Reads every reminder of the chosen lists, open and completed, on a thread of the store's
+// own, as the platform's searches run; it owns copies of all it reads, so it may outlive the
+// store object and the operation that started it.
+IcalStore::RemindersReading readReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists) {
+  std::promise<std::vector<bridge::Reminder>> promise;
+  IcalStore::RemindersReading reading{lists, promise.get_future().share()};
+  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), promise = std::move(promise)]() mutable {
+    promise.set_value(collectFromItemFiles<bridge::Reminder>(
         kindFolder, lists,
         [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
             std::vector<bridge::Reminder>& out) {
-          for (bridge::Reminder& r : remindersInCalendar(calendar, source)) {
-            if (keep(r)) out.push_back(std::move(r));
-          }
+          for (bridge::Reminder& r : remindersInCalendar(calendar, source)) out.push_back(std::move(r));
         }));
   }).detach();
+  return reading;
+}
+
+// Calls `found`, from a thread of its own, with the reminders of `reading` that `keep`
+// passes, once the reading is done.
+void searchReminders(const IcalStore::RemindersReading& reading, ReminderFilter keep,
+                     bridge::CalendarStore::RemindersFound found) {
+  std::thread([reminders = reading.reminders, keep = std::move(keep), found = std::move(found)] {
+    std::vector<bridge::Reminder> kept;
+    for (const bridge::Reminder& r : reminders.get()) {
+      if (keep(r)) kept.push_back(r);
+    }
+    found(std::move(kept));
+  }).detach();
+}
+
+bool sameChoice(const bridge::CalendarStore::CalendarChoice& a, const bridge::CalendarStore::CalendarChoice& b) {
+  if (!a || !b) return !a && !b;
+  return std::equal(a->begin(), a->end(), b->begin(), b->end(),
+                    [](const Calendar& x, const Calendar& y) { return x.identifier == y.identifier; });
 }
 
 }  // namespace
@@ -216,14 +237,21 @@ std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment
       [&](const std::string& text) { return !clearlyOutsideWindow(text, from, to); });
 }
 
+// A request for reminders asks for the open ones and then for those completed since a
+// moment, over the same lists: the reading for the first is kept for the second, so every
+// file is read once for both. The second takes it, so a later search reads afresh.
 void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
-  searchReminders(root_.kindFolder(EntityType::reminder), lists,
-                  [](const bridge::Reminder& r) { return !r.completed; }, std::move(found));
+  lastReading_ = readReminders(root_.kindFolder(EntityType::reminder), lists);
+  searchReminders(*lastReading_, [](const bridge::Reminder& r) { return !r.completed; }, std::move(found));
 }
 
 void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
                                         RemindersFound found) {
-  searchReminders(root_.kindFolder(EntityType::reminder), lists,
+  std::optional<RemindersReading> reading = std::exchange(lastReading_, std::nullopt);
+  if (!reading || !sameChoice(reading->lists, lists)) {
+    reading = readReminders(root_.kindFolder(EntityType::reminder), lists);
+  }
+  searchReminders(*reading,
                   [since](const bridge::Reminder& r) {
                     return r.completed && r.completionDate && *r.completionDate >= since;
                   },
@@ -231,6 +259,7 @@ void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoi
 }
 
 bool IcalStore::saveReminder(bridge::Reminder& reminder) {
+  lastReading_.reset();
   if (reminder.identifier.empty()) return saveNew(reminder);
   auto read = read_.find(reminder.identifier);
   if (read == read_.end()) {

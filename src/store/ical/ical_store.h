@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 
@@ -35,6 +36,12 @@ class IcalStore : public bridge::CalendarStore {
 
   static bridge::Moment systemNow();
 
+  // Every reminder of the chosen lists, as one search read them.
+  struct RemindersReading {
+    CalendarChoice lists;
+    std::shared_future<std::vector<bridge::Reminder>> reminders;
+  };
+
  private:
   // A reminder as it was read, with the file version it came from.
   struct ReadReminder {
@@ -47,6 +54,7 @@ class IcalStore : public bridge::CalendarStore {
   StoreRoot root_;
   Clock clock_;
   std::map<std::string, ReadReminder> read_;
+  std::optional<RemindersReading> lastReading_;  // see fetchIncompleteReminders
 };
 
 }  // namespace halvik::store
