@@ -36,7 +36,7 @@ void* loadModuleEntry(const std::string& path, const char* entry) {
       trustworthy(module, executable)) {
     // The loader reads the very file checked above through its descriptor.
     const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-    if (void* handle = ::dlopen(opened.c_str(), RTLD_NOW | RTLD_LOCAL)) found = ::dlsym(handle, entry);
+    if (void* handle = ::dlopen(opened.c_str(), RTLD_LAZY | RTLD_LOCAL)) found = ::dlsym(handle, entry);
   }
   ::close(fd);
   return found;
