@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev
   python3 python3-jsonschema tzdata
   khal todoman
-  dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc
+  dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc valgrind
 )
 missing=()
 for p in "${packages[@]}"; do
