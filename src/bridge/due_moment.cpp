@@ -49,8 +49,10 @@ std::optional<Moment> inLocalZone(const Civil& civil) {
   return Moment(seconds(std::mktime(&tm)));
 }
 
-std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name, const TimeZones& zones) {
-  const WallClock time{static_cast<int>(civil.date.year()), static_cast<unsigned>(civil.date.month()),
+std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name,
+                                  const TimeZones& zones) {
+  const WallClock time{static_cast<int>(civil.date.year()),
+                       static_cast<unsigned>(civil.date.month()),
                        static_cast<unsigned>(civil.date.day()), static_cast<int>(civil.hour),
                        static_cast<int>(civil.minute)};
   return zones.momentAt(name, time);
@@ -58,7 +60,8 @@ std::optional<Moment> inNamedZone(const Civil& civil, const std::string& name, c
 
 }  // namespace
 
-std::optional<Moment> momentFromComponents(const DueComponents& components, const TimeZones& zones) {
+std::optional<Moment> momentFromComponents(const DueComponents& components,
+                                           const TimeZones& zones) {
   const std::optional<Civil> civil = normalised(components);
   if (!civil) return std::nullopt;
   if (components.timeZone) {

@@ -12,7 +12,8 @@ namespace halvik::bridge {
 // when `zones` knows it, else in the system's current time zone. Out-of-range fields
 // carry over as a calendar does (month 13 is January of the next year, day 40 runs into the
 // next month). None when year, month or day is missing or the date is beyond reach.
-std::optional<Moment> momentFromComponents(const DueComponents& components, const TimeZones& zones);
+std::optional<Moment> momentFromComponents(const DueComponents& components,
+                                           const TimeZones& zones);
 
 // The same components with month, day, hour and minute carried into range as above, for a
 // store that can only keep real dates; none when they name no date.

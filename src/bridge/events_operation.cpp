@@ -41,7 +41,8 @@ std::vector<Event> firstByStart(std::vector<Event> events, std::size_t count) {
     return a < b;  // equal starts keep the store's order
   };
   const std::size_t kept = std::min(count, order.size());
-  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(kept), order.end(), earlier);
+  const auto last = order.begin() + static_cast<std::ptrdiff_t>(kept);
+  std::partial_sort(order.begin(), last, order.end(), earlier);
   std::vector<Event> first;
   first.reserve(kept);
   for (std::size_t i = 0; i < kept; ++i) first.push_back(std::move(events[order[i]]));

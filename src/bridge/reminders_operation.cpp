@@ -75,7 +75,9 @@ Json remindersOperation(const Json& request, BridgeContext& context) {
     collect(context, collected, fetchOpen, chosen);
     // Open reminders come first: once they fill the answer, no completed one can reach it.
     const std::optional<Moment> since = date("completedSince", request);
-    if (since && !fillsTheAnswer(*collected)) collect(context, collected, fetchCompleted, chosen, &*since);
+    if (since && !fillsTheAnswer(*collected)) {
+      collect(context, collected, fetchCompleted, chosen, &*since);
+    }
   }
   Json items = Json::array();
   {

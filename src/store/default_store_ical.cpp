@@ -8,7 +8,8 @@ namespace {
 
 // The store and the time zones share one module, loaded at most once.
 IcalModuleLoader& icalModule() {
-  static IcalModuleLoader* const loader = new IcalModuleLoader(besideExecutable(icalModuleFile).value_or(""));
+  static IcalModuleLoader* const loader =
+      new IcalModuleLoader(besideExecutable(icalModuleFile).value_or(""));
   return *loader;
 }
 
@@ -18,6 +19,8 @@ std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
   return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule());
 }
 
-std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() { return std::make_unique<LazyTimeZones>(icalModule()); }
+std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() {
+  return std::make_unique<LazyTimeZones>(icalModule());
+}
 
 }  // namespace halvik::store

@@ -107,10 +107,12 @@ using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
 // Reads every reminder of the chosen lists, open and completed, on a thread of the store's
 // own, as the platform's searches run; it owns copies of all it reads, so it may outlive the
 // store object and the operation that started it.
-IcalStore::RemindersReading readReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists) {
+IcalStore::RemindersReading readReminders(std::string kindFolder,
+                                          bridge::CalendarStore::CalendarChoice lists) {
   std::promise<std::vector<bridge::Reminder>> promise;
   IcalStore::RemindersReading reading{lists, promise.get_future().share()};
-  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), promise = std::move(promise)]() mutable {
+  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists),
+               promise = std::move(promise)]() mutable {
     promise.set_value(collectFromItemFiles<bridge::Reminder>(
         kindFolder, lists,
         [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
@@ -134,7 +136,8 @@ void searchReminders(const IcalStore::RemindersReading& reading, ReminderFilter 
   }).detach();
 }
 
-bool sameChoice(const bridge::CalendarStore::CalendarChoice& a, const bridge::CalendarStore::CalendarChoice& b) {
+bool sameChoice(const bridge::CalendarStore::CalendarChoice& a,
+                const bridge::CalendarStore::CalendarChoice& b) {
   if (!a || !b) return !a && !b;
   return std::equal(a->begin(), a->end(), b->begin(), b->end(),
                     [](const Calendar& x, const Calendar& y) { return x.identifier == y.identifier; });
@@ -242,7 +245,8 @@ std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment
 // file is read once for both. The second takes it, so a later search reads afresh.
 void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
   lastReading_ = readReminders(root_.kindFolder(EntityType::reminder), lists);
-  searchReminders(*lastReading_, [](const bridge::Reminder& r) { return !r.completed; }, std::move(found));
+  searchReminders(*lastReading_, [](const bridge::Reminder& r) { return !r.completed; },
+                  std::move(found));
 }
 
 void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
