@@ -10,7 +10,7 @@ packages=(
   python3 python3-jsonschema tzdata
   khal todoman radicale vdirsyncer
   dpkg-dev scdoc man-db
-  dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc
+  dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc valgrind
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,14 +1,19 @@
 #include "bridge/colour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 namespace halvik::bridge {
 namespace {
 
+// Halves round up, as std::round does for these positive values; done by hand so that the
+// bridge needs nothing from the maths library, which it would otherwise load on every start.
 int toByte(double component) {
   if (component <= 0) return 0;
-  return static_cast<int>(std::round(std::min(component, 1.0) * 255));
+  const double scaled = std::min(component, 1.0) * 255;
+  const int whole = static_cast<int>(scaled);
+  return scaled - whole >= 0.5 ? whole + 1 : whole;
 }
 
 }  // namespace

@@ -27,13 +27,26 @@ std::pair<Moment, Moment> window(const Json& request) {
   return {*from, *to};
 }
 
-// Events without a start sort last: they never reach the answer, so they should not take
-// the place of one that can.
-void sortByStart(std::vector<Event>& events) {
-  std::stable_sort(events.begin(), events.end(), [](const Event& a, const Event& b) {
-    if (!a.start || !b.start) return a.start.has_value() && !b.start.has_value();
-    return *a.start < *b.start;
-  });
+// The first `count` events by start, in the order a stable sort would give them; events
+// without a start sort last: they never reach the answer, so they should not take the place
+// of one that can. Only the events that can reach the answer are put in order.
+std::vector<Event> firstByStart(std::vector<Event> events, std::size_t count) {
+  std::vector<std::size_t> order(events.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const auto earlier = [&](std::size_t a, std::size_t b) {
+    const auto& startA = events[a].start;
+    const auto& startB = events[b].start;
+    if (startA.has_value() != startB.has_value()) return startA.has_value();
+    if (startA && *startA != *startB) return *startA < *startB;
+    return a < b;  // equal starts keep the store's order
+  };
+  const std::size_t kept = std::min(count, order.size());
+  const auto last = order.begin() + static_cast<std::ptrdiff_t>(kept);
+  std::partial_sort(order.begin(), last, order.end(), earlier);
+  std::vector<Event> first;
+  first.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) first.push_back(std::move(events[order[i]]));
+  return first;
 }
 
 std::optional<Json> eventItem(const Event& event) {
@@ -60,10 +73,7 @@ Json eventsOperation(const Json& request, BridgeContext& context) {
   const auto chosen = chosenCalendars(context.store, EntityType::event, ids("calendars", request));
   Json items = Json::array();
   if (!chosen || !chosen->empty()) {
-    std::vector<Event> events = context.store.events(from, to, chosen);
-    sortByStart(events);
-    if (events.size() > maxItems) events.resize(maxItems);
-    for (const Event& event : events) {
+    for (const Event& event : firstByStart(context.store.events(from, to, chosen), maxItems)) {
       if (auto item = eventItem(event)) items.push_back(std::move(*item));
     }
   }

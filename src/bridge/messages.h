@@ -30,5 +30,6 @@ inline constexpr const char* listGone = "That list is not there any more";
 inline constexpr const char* noListToAddTo = "Reminders has no list to add to";
 inline constexpr const char* changeRefused = "Reminders did not take the change";
 inline constexpr const char* newReminderRefused = "Reminders did not take the new reminder";
+inline constexpr const char* storeMissing = "The calendar store could not be opened";
 
 }  // namespace halvik::bridge::messages

@@ -51,6 +51,11 @@ void collect(BridgeContext& context, const std::shared_ptr<Collected>& collected
   if (!answered) fail(messages::failed, messages::remindersTimedOut);
 }
 
+bool fillsTheAnswer(Collected& collected) {
+  std::lock_guard guard(collected.lock);
+  return collected.reminders.size() >= maxItems;
+}
+
 Json reminderItem(const Reminder& reminder, const TimeZones& zones) {
   Json doneAt = nullptr;
   if (reminder.completed && reminder.completionDate) doneAt = isoOut(*reminder.completionDate);
@@ -68,7 +73,9 @@ Json remindersOperation(const Json& request, BridgeContext& context) {
   auto collected = std::make_shared<Collected>();
   if (!chosen || !chosen->empty()) {
     collect(context, collected, fetchOpen, chosen);
-    if (const std::optional<Moment> since = date("completedSince", request)) {
+    // Open reminders come first: once they fill the answer, no completed one can reach it.
+    const std::optional<Moment> since = date("completedSince", request);
+    if (since && !fillsTheAnswer(*collected)) {
       collect(context, collected, fetchCompleted, chosen, &*since);
     }
   }

@@ -25,7 +25,7 @@ RequestLine finish(std::string raw) {
 RequestLine readRequestLine(const ReadBytes& read,
                             const std::function<void(std::size_t)>& giveBack) {
   std::string raw;
-  std::array<char, 16384> chunk{};
+  std::array<char, 16384> chunk;  // left unfilled: zeroing it was a tenth of a status request
   bool readAnything = false;
   for (;;) {
     const long count = read(chunk.data(), chunk.size());

@@ -1,13 +1,26 @@
 #include "store/default_store.h"
-#include "store/ical/ical_store.h"
-#include "store/ical/ical_time_zones.h"
+#include "store/ical/ical_module.h"
+#include "store/lazy_ical_store.h"
+#include "store/module_file.h"
 
 namespace halvik::store {
+namespace {
 
-std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
-  return std::make_unique<IcalStore>(StoreRoot::fromEnvironment());
+// The store and the time zones share one module, loaded at most once.
+IcalModuleLoader& icalModule() {
+  static IcalModuleLoader* const loader =
+      new IcalModuleLoader(besideExecutable(icalModuleFile).value_or(""));
+  return *loader;
 }
 
-std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() { return std::make_unique<IcalTimeZones>(); }
+}  // namespace
+
+std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
+  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule());
+}
+
+std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() {
+  return std::make_unique<LazyTimeZones>(icalModule());
+}
 
 }  // namespace halvik::store

@@ -17,6 +17,8 @@ using Json = nlohmann::json;
 
 std::string bridge() { return HALVIK_EVENTKIT_PATH; }
 
+namespace fs = std::filesystem;
+
 const char* status = R"({"v":1,"op":"status"})";
 const std::string tooLong =
     R"({"v":1,"ok":false,"error":{"code":"bad-request","message":"One request of at most 64 KB"}})";
@@ -127,6 +129,43 @@ TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
     ASSERT_EQ(answer["ok"], true) << result.out;
     EXPECT_NE(result.out.find("\"" + expected + "\""), std::string::npos) << result.out;
   }
+}
+
+// The store, with libical, comes from a module beside the executable, loaded only when a
+// request reads the store, and never when someone else could have changed it.
+TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
+  TemporaryFolder folder;
+  const std::string data = folder / "data";
+  for (const char* kind : {"/halvik/calendars", "/halvik/reminders"}) {
+    fs::create_directories(data + kind + "/home");
+    fs::permissions(data + kind, fs::perms::owner_all);
+  }
+  const std::string copy = folder / "halvik-eventkit";
+  const std::string module = folder / "halvik-eventkit-ical.so";
+  fs::copy_file(bridge(), copy);
+  const auto ask = [&](const char* request) {
+    return Json::parse(runProcess({"/usr/bin/env", "XDG_DATA_HOME=" + data, copy}, request).out);
+  };
+  const char* lists = R"({"v":1,"op":"lists"})";
+  const Json unopened = Json::parse(
+      R"({"v":1,"ok":false,"error":{"code":"failed","message":"The calendar store could not be opened"}})");
+  EXPECT_EQ(ask(status)["reminders"], "full");
+  EXPECT_EQ(ask(lists), unopened);
+  fs::create_symlink(HALVIK_STORE_MODULE_PATH, module);
+  EXPECT_EQ(ask(lists), unopened);
+  fs::remove(module);
+  fs::copy_file(HALVIK_STORE_MODULE_PATH, module);
+  const std::pair<fs::perms, bool> table[] = {
+      {fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read, false},
+      {fs::perms::owner_all | fs::perms::others_write, false},
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read, true},
+  };
+  for (const auto& [mode, loads] : table) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(module, mode);
+    EXPECT_EQ(ask(lists) != unopened, loads);
+  }
+  EXPECT_EQ(ask(lists)["lists"][0]["id"], "home");
 }
 
 }  // namespace

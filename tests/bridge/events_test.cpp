@@ -98,6 +98,15 @@ TEST_P(EventsTest, CapsAt500BeforeLeavingOutEventsThatCannotBeShown) {
   EXPECT_EQ(got["events"][496]["id"], "e500");
 }
 
+TEST_P(EventsTest, EqualStartsKeepTheStoreOrderAcrossTheCap) {
+  for (int i = 0; i < 300; ++i) store.storedEvents.push_back(event(std::string("late").append(std::to_string(i)), dayStart + 2h));
+  for (int i = 0; i < 300; ++i) store.storedEvents.push_back(event(std::string("early").append(std::to_string(i)), dayStart + 1h));
+  const std::vector<std::string> ids = idsIn(ask());
+  ASSERT_EQ(ids.size(), 500U);
+  for (std::size_t i = 0; i < 300; ++i) ASSERT_EQ(ids[i], std::string("early").append(std::to_string(i)));
+  for (std::size_t i = 300; i < 500; ++i) ASSERT_EQ(ids[i], std::string("late").append(std::to_string(i - 300)));
+}
+
 TEST_P(EventsTest, BuildsItemsWithCleanedLocationAndSafeLinks) {
   Event e = event("e1", dayStart + 9h);
   e.title.reset();

@@ -87,6 +87,29 @@ TEST_P(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
   EXPECT_EQ(got["reminders"][496]["id"], "d49");
 }
 
+// How many searches the bridge starts is the memory store's to count.
+TEST(RemindersFetches, OpenRemindersThatFillTheAnswerLeaveCompletedOnesUnfetched) {
+  store::MemoryStore store;
+  testing::grantFullAccess(store);
+  store.reminderLists = {{"home", "Home", std::nullopt, std::nullopt, reminderEntityMask}};
+  const struct {
+    int open;
+    int fetches;
+    const char* last;
+  } table[] = {{500, 1, "o499"}, {499, 2, "d0"}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.open);
+    store.reminders.clear();
+    for (int i = 0; i < row.open; ++i) store.reminders.push_back(reminder(std::string("o").append(std::to_string(i)), "home"));
+    for (int i = 0; i < 3; ++i) store.reminders.push_back(reminder(std::string("d").append(std::to_string(i)), "home", true));
+    store.fetches = 0;
+    const Json got = answer(store, {{"v", 1}, {"op", "reminders"}, {"completedSince", "2026-01-01T00:00:00Z"}});
+    ASSERT_EQ(got["reminders"].size(), 500U);
+    EXPECT_EQ(got["reminders"][499]["id"], row.last);
+    EXPECT_EQ(store.fetches, row.fetches);
+  }
+}
+
 TEST_P(RemindersTest, ItemsCarryAllSixKeys) {
   Reminder done = reminder("done", "home", true);
   done.title = std::nullopt;

@@ -1,3 +1,5 @@
+#include <future>
+
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_harness.h"
@@ -110,6 +112,32 @@ TEST_F(IcalStoreTest, OnlyParsableIcsFilesAreItems) {
   EXPECT_EQ(reminders[0]["title"], "caf\xEF\xBF\xBD ok");
   EXPECT_EQ(reminders[1]["id"], "good");
   EXPECT_EQ(readFile(brokenPath), broken);
+}
+
+// The searches of one request share one reading of the files; the next request reads again.
+TEST_F(IcalStoreTest, OpenAndCompletedRemindersComeFromOneReading) {
+  folder.todo("open.ics", "BEGIN:VTODO\r\nUID:open\r\nSUMMARY:Open\r\nEND:VTODO\r\n");
+  const std::string done = folder.todo(
+      "done.ics", "BEGIN:VTODO\r\nUID:done\r\nSTATUS:COMPLETED\r\nCOMPLETED:20261201T100000Z\r\nEND:VTODO\r\n");
+  const auto idsOf = [](std::optional<std::vector<bridge::Reminder>> found) {
+    std::vector<std::string> ids;
+    for (const bridge::Reminder& r : found.value_or(std::vector<bridge::Reminder>{})) ids.push_back(r.identifier);
+    return ids;
+  };
+  const auto search = [&](bool completed) {
+    auto ids = std::make_shared<std::promise<std::vector<std::string>>>();
+    auto found = [ids, idsOf](std::optional<std::vector<bridge::Reminder>> reminders) {
+      ids->set_value(idsOf(reminders));
+    };
+    if (completed) store.fetchCompletedReminders(sys_days(2026y / 1 / 1), std::nullopt, found);
+    else store.fetchIncompleteReminders(std::nullopt, found);
+    return ids->get_future().get();
+  };
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(search(false), Ids{"open"});
+  fs::remove(done);
+  EXPECT_EQ(search(true), Ids{"done"});  // read with the open ones, before it went
+  EXPECT_EQ(search(true), Ids{});
 }
 
 TEST_F(IcalStoreTest, TimedEventsResolveTheirZones) {

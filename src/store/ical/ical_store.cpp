@@ -1,8 +1,10 @@
 #include "store/ical/ical_store.h"
 
 #include <algorithm>
+#include <future>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "shared/random_uuid.h"
 #include "store/ical/event_prefilter.h"
@@ -124,25 +126,39 @@ bool inChoice(const std::string& calendarIdentifier, const bridge::CalendarStore
   });
 }
 
-// Runs on a thread of the store's own, as the platform's searches do; it owns copies of all
-// it reads, so it may outlive the store object and the operation that started it. Every list
-// is read, chosen or not: whether a reminder shares its identity with another decides its
-// identifier, and that must not depend on the lists asked for.
-void searchReminders(std::string kindFolder, bridge::CalendarStore::CalendarChoice lists,
-                     ItemLimits limits, ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
-  std::thread([kindFolder = std::move(kindFolder), lists = std::move(lists), limits, keep = std::move(keep),
-               found = std::move(found)] {
+// Reads every reminder of the store, open and completed, on a thread of the store's own, as
+// the platform's searches run; it owns copies of all it reads, so it may outlive the store
+// object and the operation that started it. Every list is read, chosen or not: whether a
+// reminder shares its identity with another decides its identifier, and that must not
+// depend on the lists asked for.
+IcalStore::RemindersReading readReminders(std::string kindFolder, ItemLimits limits) {
+  std::promise<std::vector<bridge::Reminder>> promise;
+  IcalStore::RemindersReading reading{promise.get_future().share()};
+  std::thread([kindFolder = std::move(kindFolder), limits, promise = std::move(promise)]() mutable {
     std::vector<FoundTodo> todos = collectFromItemFiles<FoundTodo>(
         kindFolder, std::nullopt, limits,
         [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source, std::vector<FoundTodo>& out) {
           for (FoundTodo& todo : todosIn(calendar, source)) out.push_back(std::move(todo));
         });
     giveIdentifiers(todos);
+    std::vector<bridge::Reminder> all;
+    all.reserve(todos.size());
+    for (FoundTodo& todo : todos) all.push_back(std::move(todo.reminder));
+    promise.set_value(std::move(all));
+  }).detach();
+  return reading;
+}
+
+// Calls `found`, from a thread of its own, with the reminders of `reading` in the chosen
+// lists that `keep` passes, once the reading is done.
+void searchReminders(const IcalStore::RemindersReading& reading,
+                     bridge::CalendarStore::CalendarChoice lists, ReminderFilter keep,
+                     bridge::CalendarStore::RemindersFound found) {
+  std::thread([reminders = reading.reminders, lists = std::move(lists), keep = std::move(keep),
+               found = std::move(found)] {
     std::vector<bridge::Reminder> kept;
-    for (FoundTodo& todo : todos) {
-      if (inChoice(todo.reminder.calendarIdentifier, lists) && keep(todo.reminder)) {
-        kept.push_back(std::move(todo.reminder));
-      }
+    for (const bridge::Reminder& r : reminders.get()) {
+      if (inChoice(r.calendarIdentifier, lists) && keep(r)) kept.push_back(r);
     }
     found(std::move(kept));
   }).detach();
@@ -258,14 +274,20 @@ std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment
       [&](const std::string& text) { return !clearlyOutsideWindow(text, from, to); });
 }
 
+// A request for reminders asks for the open ones and then for those completed since a
+// moment: the reading for the first (of every list) is kept for the second, so every file
+// is read once for both. The second takes it, so a later search reads afresh.
 void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
-  searchReminders(root_.kindFolder(EntityType::reminder), lists, limits_,
-                  [](const bridge::Reminder& r) { return !r.completed; }, std::move(found));
+  lastReading_ = readReminders(root_.kindFolder(EntityType::reminder), limits_);
+  searchReminders(*lastReading_, lists, [](const bridge::Reminder& r) { return !r.completed; },
+                  std::move(found));
 }
 
 void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
                                         RemindersFound found) {
-  searchReminders(root_.kindFolder(EntityType::reminder), lists, limits_,
+  std::optional<RemindersReading> reading = std::exchange(lastReading_, std::nullopt);
+  if (!reading) reading = readReminders(root_.kindFolder(EntityType::reminder), limits_);
+  searchReminders(*reading, lists,
                   [since](const bridge::Reminder& r) {
                     return r.completed && r.completionDate && *r.completionDate >= since;
                   },
@@ -273,6 +295,7 @@ void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoi
 }
 
 bool IcalStore::saveReminder(bridge::Reminder& reminder) {
+  lastReading_.reset();
   if (reminder.identifier.empty()) return saveNew(reminder);
   auto read = read_.find(reminder.identifier);
   if (read == read_.end()) {

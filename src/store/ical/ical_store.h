@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <string>
 
@@ -44,6 +45,11 @@ class IcalStore : public bridge::CalendarStore {
 
   static bridge::Moment systemNow();
 
+  // Every reminder of the chosen lists, as one search read them.
+  struct RemindersReading {
+    std::shared_future<std::vector<bridge::Reminder>> reminders;
+  };
+
  private:
   // A reminder as it was read, with the file version it came from and its place there.
   struct ReadReminder {
@@ -60,6 +66,7 @@ class IcalStore : public bridge::CalendarStore {
   std::chrono::milliseconds lockWait_;
   ItemLimits limits_;
   std::map<std::string, ReadReminder> read_;
+  std::optional<RemindersReading> lastReading_;  // see fetchIncompleteReminders
 };
 
 }  // namespace halvik::store

@@ -1,0 +1,14 @@
+// The one symbol the iCalendar store's module exports; everything else in it stays hidden,
+// so that it neither clashes with the bridge's own copies nor costs the loader lookups.
+#include "store/ical/ical_module.h"
+#include "store/ical/ical_store.h"
+#include "store/ical/ical_time_zones.h"
+
+extern "C" __attribute__((visibility("default"))) halvik::store::IcalModule halvik_ical_module() {
+  using namespace halvik::store;
+  // Never destroyed: the bridge ends without exit-time destructors, and a reminder search
+  // may still be running on a thread of its own when it does.
+  static IcalStore* const store = new IcalStore(StoreRoot::fromEnvironment());
+  static const IcalTimeZones* const zones = new IcalTimeZones();
+  return {store, zones};
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "bridge/calendar_store.h"
+#include "bridge/time_zones.h"
+#include "store/ical/ical_module.h"
+#include "store/ical/vdir.h"
+
+namespace halvik::store {
+
+// The iCalendar store's module, loaded from `path` the first time anything asks for it.
+class IcalModuleLoader {
+ public:
+  explicit IcalModuleLoader(std::string path);
+  IcalModuleLoader(const IcalModuleLoader&) = delete;
+  IcalModuleLoader& operator=(const IcalModuleLoader&) = delete;
+
+  // The module, or null when it could not be loaded (see loadModuleEntry). Safe to call
+  // from several threads; only the first call loads.
+  const IcalModule* module();
+
+ private:
+  std::string path_;
+  std::once_flag once_;
+  IcalModule module_{};
+  bool loaded_ = false;
+};
+
+// The iCalendar store as the shipped bridge runs it. Access words come straight from the
+// kind folders' permission bits, as the full store gives them; every other call goes to the
+// store in the module, which is loaded then. A module that cannot be loaded ends the
+// operation with a "failed" answer.
+class LazyIcalStore : public bridge::CalendarStore {
+ public:
+  LazyIcalStore(StoreRoot root, IcalModuleLoader& loader);
+
+  int authorizationStatus(bridge::EntityType type) override;
+  void requestAccess(bridge::EntityType type, Done done) override;
+  std::vector<bridge::Calendar> calendars(bridge::EntityType type) override;
+  std::optional<bridge::Calendar> defaultCalendarForNewReminders() override;
+  std::optional<bridge::Calendar> calendarWithIdentifier(const std::string& identifier) override;
+  std::optional<bridge::CalendarItem> calendarItemWithIdentifier(
+      const std::string& identifier) override;
+  std::vector<bridge::Event> events(bridge::Moment from, bridge::Moment to,
+                                    const CalendarChoice& calendars) override;
+  void fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) override;
+  void fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
+                               RemindersFound found) override;
+  bool saveReminder(bridge::Reminder& reminder) override;
+
+ private:
+  bridge::CalendarStore& loaded();
+
+  StoreRoot root_;
+  IcalModuleLoader& loader_;
+};
+
+// The system's time zones from the same module; none known when it cannot be loaded.
+class LazyTimeZones : public bridge::TimeZones {
+ public:
+  explicit LazyTimeZones(IcalModuleLoader& loader) : loader_(loader) {}
+  std::optional<bridge::Moment> momentAt(const std::string& name,
+                                         const bridge::WallClock& time) const override;
+
+ private:
+  IcalModuleLoader& loader_;
+};
+
+}  // namespace halvik::store
