@@ -98,7 +98,10 @@ class Contents(unittest.TestCase):
         for program in programs:
             # The libraries the program names itself; theirs are their own packages' business.
             needed = re.findall(r"^\s*NEEDED\s+(\S+)$", run("objdump", "-p", str(program)), re.M)
-            found = dict(re.findall(r"^\s*(\S+) => (\S+)", run("ldd", str(program)), re.M))
+            listed = run("ldd", str(program))
+            found = dict(re.findall(r"^\s*(\S+) => (\S+)", listed, re.M))
+            # The dynamic loader is listed by its path alone.
+            found.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(0x", listed, re.M))
             self.assertTrue(needed)
             for library in needed:
                 with self.subTest(program=program.name, library=library):

@@ -46,7 +46,7 @@ class ClockChangesTest : public ::testing::Test {
     fields["v"] = 1;
     fields["op"] = op;
     store::IcalStore store{store::StoreRoot{folder.root()}, [] { return bridge::Moment{}; }};
-    return answer(store, fields, bridge::Timeouts{5s, 5s});
+    return answer(store, fields, bridge::Timeouts{5s, 5s}, store::IcalTimeZones{});
   }
 
   InTimeZone zone{"Europe/Berlin"};

@@ -3,6 +3,7 @@
 #include "bridge/moments.h"
 #include "store/ical/event_prefilter.h"
 #include "store/ical/ical_items.h"
+#include "store/ical/item_limits.h"
 
 namespace halvik::store {
 namespace {
@@ -83,7 +84,7 @@ const Window windows[] = {
 std::string answer(icalcomponent* parsed, const Window& window) {
   std::string found;
   if (parsed == nullptr) return found;
-  for (const bridge::Event& e : eventsInCalendar(parsed, {"work", "file"}, window.from, window.to)) {
+  for (const bridge::Event& e : eventsInCalendar(parsed, {"work", "file"}, window.from, window.to, store::ItemLimits{}.maxExpansionSteps)) {
     found += e.calendarItemIdentifier + " " + bridge::isoOut(*e.start) + " " + bridge::isoOut(*e.end) + "\n";
   }
   return found;

@@ -33,7 +33,7 @@ class FixtureFilesTest : public ::testing::Test {
  protected:
   Json ask(Json request) {
     request["v"] = 1;
-    return answer(store, request, bridge::Timeouts{5s, 5s});
+    return answer(store, request, bridge::Timeouts{5s, 5s}, store::IcalTimeZones{});
   }
   InTimeZone zone{"Europe/Berlin"};
   IcalFolder folder;

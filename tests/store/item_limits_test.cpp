@@ -60,7 +60,7 @@ class ItemLimitsTest : public ::testing::Test {
   Json ask(const std::string& op, Json fields = Json::object()) {
     fields["v"] = 1;
     fields["op"] = op;
-    return answer(store, fields, bridge::Timeouts{5s, 5s});
+    return answer(store, fields, bridge::Timeouts{5s, 5s}, store::IcalTimeZones{});
   }
   std::vector<std::string> idsOf(const Json& items) {
     std::vector<std::string> ids;
