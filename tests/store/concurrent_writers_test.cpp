@@ -94,9 +94,9 @@ std::string reminderFile(const std::string& uid) {
          "END:VTODO\r\nEND:VCALENDAR\r\n";
 }
 
-std::string dueDay(int number) {
-  char day[16];
-  std::snprintf(day, sizeof day, "2027-%02d-%02d", 2 + number / 28, 1 + number % 28);
+std::string dueDay(unsigned number) {
+  char day[32];
+  std::snprintf(day, sizeof day, "2027-%02u-%02u", 2 + number / 28, 1 + number % 28);
   return day;
 }
 
