@@ -58,7 +58,8 @@ add_executable(halvik-eventkit
   src/bridge/main.cpp
   src/store/default_store_eventkit.cpp
   src/store/eventkit/eventkit_store.mm
-  src/store/eventkit/eventkit_values.mm)
+  src/store/eventkit/eventkit_values.mm
+  src/store/eventkit/foundation_time_zones.mm)
 target_include_directories(halvik-eventkit PRIVATE src)
 target_link_libraries(halvik-eventkit PRIVATE halvik_bridge
   "-framework EventKit" "-framework CoreGraphics" "-framework Foundation")

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "bridge/wall_time.h"
+
 namespace halvik::store {
 namespace {
 
@@ -31,29 +33,15 @@ seconds offsetAt(NSTimeZone* zone, seconds utc) {
 
 }  // namespace
 
-// The wall clock read as if it were UTC, then moved by the zone's offset. The offsets a day
-// before and a day after bound every transition near the time: a time that fits both
-// offsets is shown twice and the earlier moment is taken; a time that fits neither falls in
-// a gap and is read with the offset from before the gap, which moves it forward by the
-// gap's length.
 std::optional<bridge::Moment> FoundationTimeZones::momentAt(const std::string& name,
                                                             const bridge::WallClock& time) const {
   @autoreleasepool {
     NSTimeZone* zone = zoneNamed(name);
     if (zone == nil) return std::nullopt;
     using namespace std::chrono;
-    const sys_days date{year_month_day{year(time.year), month(time.month), day(time.day)}};
-    const seconds local = (date + hours(time.hour) + minutes(time.minute)).time_since_epoch();
-    const seconds before = offsetAt(zone, local - days(1));
-    const seconds after = offsetAt(zone, local + days(1));
-    const seconds withBefore = local - before;
-    const seconds withAfter = local - after;
-    const bool fitsBefore = offsetAt(zone, withBefore) == before;
-    const bool fitsAfter = offsetAt(zone, withAfter) == after;
-    seconds chosen = withBefore;
-    if (fitsBefore && fitsAfter) chosen = std::min(withBefore, withAfter);
-    else if (fitsAfter) chosen = withAfter;
-    return bridge::Moment(duration_cast<microseconds>(chosen));
+    const local_days date{year_month_day{year(time.year), month(time.month), day(time.day)}};
+    return bridge::momentOfWallTime(date + hours(time.hour) + minutes(time.minute),
+                                    [&](sys_seconds at) { return offsetAt(zone, at.time_since_epoch()); });
   }
 }
 

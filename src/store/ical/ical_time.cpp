@@ -60,16 +60,12 @@ StatedTime withTime(const StatedTime& like, icaltimetype time) {
   return stated;
 }
 
-namespace {
-
 seconds zoneOffsetAt(icaltimezone* zone, sys_seconds moment) {
   icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(moment.time_since_epoch().count()), 0,
                                                    icaltimezone_get_utc_timezone());
   int daylight = 0;
   return seconds(icaltimezone_get_utc_offset_of_utc_time(zone, &utc, &daylight));
 }
-
-}  // namespace
 
 // libical's own conversion settles a repeated hour on its second occurrence and moves a
 // skipped one backwards; the zone's offsets are read here and resolved by the one rule

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -31,6 +32,9 @@ StatedTime withTime(const StatedTime& like, icaltimetype time);
 // floating times are in the user's time zone too. A wall time that a clock change repeats
 // or skips resolves as bridge::momentOfWallTime says, whatever was converted before.
 bridge::Moment toMoment(const StatedTime& time);
+
+// The offset from UTC that the zone's clocks show at a moment. Callers hold zoneLock().
+std::chrono::seconds zoneOffsetAt(icaltimezone* zone, std::chrono::sys_seconds moment);
 
 // A moment as an iCalendar UTC date-time text, 20261122T083000Z.
 std::string utcText(bridge::Moment moment);
