@@ -133,7 +133,7 @@ bool inChoice(const std::string& calendarIdentifier, const bridge::CalendarStore
 // depend on the lists asked for.
 IcalStore::RemindersReading readReminders(std::string kindFolder, ItemLimits limits) {
   std::promise<std::vector<bridge::Reminder>> promise;
-  IcalStore::RemindersReading reading{promise.get_future().share()};
+  IcalStore::RemindersReading reading = promise.get_future().share();
   std::thread([kindFolder = std::move(kindFolder), limits, promise = std::move(promise)]() mutable {
     std::vector<FoundTodo> todos = collectFromItemFiles<FoundTodo>(
         kindFolder, std::nullopt, limits,
@@ -154,7 +154,7 @@ IcalStore::RemindersReading readReminders(std::string kindFolder, ItemLimits lim
 void searchReminders(const IcalStore::RemindersReading& reading,
                      bridge::CalendarStore::CalendarChoice lists, ReminderFilter keep,
                      bridge::CalendarStore::RemindersFound found) {
-  std::thread([reminders = reading.reminders, lists = std::move(lists), keep = std::move(keep),
+  std::thread([reminders = reading, lists = std::move(lists), keep = std::move(keep),
                found = std::move(found)] {
     std::vector<bridge::Reminder> kept;
     for (const bridge::Reminder& r : reminders.get()) {

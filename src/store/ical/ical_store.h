@@ -45,10 +45,8 @@ class IcalStore : public bridge::CalendarStore {
 
   static bridge::Moment systemNow();
 
-  // Every reminder of the chosen lists, as one search read them.
-  struct RemindersReading {
-    std::shared_future<std::vector<bridge::Reminder>> reminders;
-  };
+  // Every reminder of every list, as one search read them.
+  using RemindersReading = std::shared_future<std::vector<bridge::Reminder>>;
 
  private:
   // A reminder as it was read, with the file version it came from and its place there.
