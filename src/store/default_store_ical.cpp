@@ -1,4 +1,7 @@
 #include "store/default_store.h"
+
+#include <chrono>
+
 #include "store/ical/ical_module.h"
 #include "store/lazy_ical_store.h"
 #include "store/module_file.h"
@@ -16,7 +19,10 @@ IcalModuleLoader& icalModule() {
 }  // namespace
 
 std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
-  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule());
+  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule(), CacheSettings::fromEnvironment(),
+                                         besideExecutable(icalModuleFile).value_or(""), [] {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+  });
 }
 
 std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() {

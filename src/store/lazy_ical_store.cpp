@@ -1,5 +1,8 @@
 #include "store/lazy_ical_store.h"
 
+#include <future>
+#include <utility>
+
 #include "bridge/failure.h"
 #include "bridge/messages.h"
 #include "store/ical/folder_access.h"
@@ -20,13 +23,23 @@ const IcalModule* IcalModuleLoader::module() {
   return loaded_ ? &module_ : nullptr;
 }
 
-LazyIcalStore::LazyIcalStore(StoreRoot root, IcalModuleLoader& loader)
-    : root_(std::move(root)), loader_(loader) {}
+LazyIcalStore::LazyIcalStore(StoreRoot root, IcalModuleLoader& loader, std::optional<CacheSettings> cache,
+                             std::string moduleFile, Clock clock)
+    : root_(std::move(root)), loader_(loader), cache_(std::move(cache)), moduleFile_(std::move(moduleFile)),
+      clock_(std::move(clock)) {}
 
 bridge::CalendarStore& LazyIcalStore::loaded() {
   const IcalModule* module = loader_.module();
   if (module == nullptr) bridge::fail(bridge::messages::failed, bridge::messages::storeMissing);
   return *module->store;
+}
+
+// Answers only from the cache: the files it lists for its own identity are checked as they
+// are, and nothing is parsed.
+CachedReading LazyIcalStore::cachedReading(bridge::EntityType type) {
+  const std::string kindFolder = root_.kindFolder(type);
+  return CachedReading(cache_, root_.path, kindFolder,
+                       [&] { return cacheIdentity(kindFolder, moduleFile_, std::nullopt); }, clock_());
 }
 
 // The one answer that needs no item file, and the one asked for most: a status request.
@@ -39,15 +52,15 @@ void LazyIcalStore::requestAccess(bridge::EntityType type, Done done) {
 }
 
 std::vector<bridge::Calendar> LazyIcalStore::calendars(bridge::EntityType type) {
-  return loaded().calendars(type);
+  return calendarsOf(root_, type);
 }
 
 std::optional<bridge::Calendar> LazyIcalStore::defaultCalendarForNewReminders() {
-  return loaded().defaultCalendarForNewReminders();
+  return defaultReminderList(root_);
 }
 
 std::optional<bridge::Calendar> LazyIcalStore::calendarWithIdentifier(const std::string& identifier) {
-  return loaded().calendarWithIdentifier(identifier);
+  return calendarNamed(root_, identifier);
 }
 
 std::optional<bridge::CalendarItem> LazyIcalStore::calendarItemWithIdentifier(
@@ -57,19 +70,46 @@ std::optional<bridge::CalendarItem> LazyIcalStore::calendarItemWithIdentifier(
 
 std::vector<bridge::Event> LazyIcalStore::events(bridge::Moment from, bridge::Moment to,
                                                  const CalendarChoice& calendars) {
+  if (cache_) {
+    CachedReading reading = cachedReading(bridge::EntityType::event);
+    const auto paths = itemPaths(root_.kindFolder(bridge::EntityType::event), calendars);
+    if (auto events = eventsOfFiles(reading, paths, calendars, from, to, {})) return std::move(*events);
+  }
   return loaded().events(from, to, calendars);
 }
 
+// As in the full store, the reading for the open reminders is kept for the completed ones.
+// It is tried here, on the caller's thread, so that a module that cannot be loaded still
+// ends the operation where it can answer.
 void LazyIcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
+  lastReading_.reset();
+  if (cache_) {
+    CachedReading reading = cachedReading(bridge::EntityType::reminder);
+    const auto paths = itemPaths(root_.kindFolder(bridge::EntityType::reminder), std::nullopt);
+    if (auto reminders = remindersOfFiles(reading, paths, {})) {
+      std::promise<std::vector<bridge::Reminder>> ready;
+      ready.set_value(std::move(*reminders));
+      lastReading_ = ready.get_future().share();
+      searchReminders(*lastReading_, lists, openReminders(), std::move(found));
+      return;
+    }
+  }
   loaded().fetchIncompleteReminders(lists, std::move(found));
 }
 
 void LazyIcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
                                             RemindersFound found) {
+  if (auto reading = std::exchange(lastReading_, std::nullopt)) {
+    searchReminders(*reading, lists, remindersCompletedSince(since), std::move(found));
+    return;
+  }
   loaded().fetchCompletedReminders(since, lists, std::move(found));
 }
 
-bool LazyIcalStore::saveReminder(bridge::Reminder& reminder) { return loaded().saveReminder(reminder); }
+bool LazyIcalStore::saveReminder(bridge::Reminder& reminder) {
+  lastReading_.reset();
+  return loaded().saveReminder(reminder);
+}
 
 std::optional<bridge::Moment> LazyTimeZones::momentAt(const std::string& name,
                                                       const bridge::WallClock& time) const {

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 
 #include "bridge/calendar_store.h"
 #include "bridge/time_zones.h"
+#include "store/ical/cached_reading.h"
 #include "store/ical/ical_module.h"
+#include "store/ical/reminder_search.h"
 #include "store/ical/vdir.h"
 
 namespace halvik::store {
@@ -28,13 +31,18 @@ class IcalModuleLoader {
   bool loaded_ = false;
 };
 
-// The iCalendar store as the shipped bridge runs it. Access words come straight from the
-// kind folders' permission bits, as the full store gives them; every other call goes to the
-// store in the module, which is loaded then. A module that cannot be loaded ends the
-// operation with a "failed" answer.
+// The iCalendar store as the shipped bridge runs it. Access words and the collections come
+// straight from the folders, as the full store gives them. Events and reminders come from
+// the cache the full store keeps (see CachedReading) when it holds every file as it is now;
+// otherwise, like every other call, they go to the store in the module, which is loaded
+// then, and which reads the changed files and keeps them. A module that cannot be loaded
+// ends the operation with a "failed" answer.
 class LazyIcalStore : public bridge::CalendarStore {
  public:
-  LazyIcalStore(StoreRoot root, IcalModuleLoader& loader);
+  using Clock = std::function<bridge::Moment()>;
+  // `moduleFile` is the module that `loader` loads, whose readings the cache must hold.
+  LazyIcalStore(StoreRoot root, IcalModuleLoader& loader, std::optional<CacheSettings> cache,
+                std::string moduleFile, Clock clock);
 
   int authorizationStatus(bridge::EntityType type) override;
   void requestAccess(bridge::EntityType type, Done done) override;
@@ -52,9 +60,14 @@ class LazyIcalStore : public bridge::CalendarStore {
 
  private:
   bridge::CalendarStore& loaded();
+  CachedReading cachedReading(bridge::EntityType type);
 
   StoreRoot root_;
   IcalModuleLoader& loader_;
+  std::optional<CacheSettings> cache_;
+  std::string moduleFile_;
+  Clock clock_;
+  std::optional<RemindersReading> lastReading_;  // see fetchIncompleteReminders
 };
 
 // The system's time zones from the same module; none known when it cannot be loaded.

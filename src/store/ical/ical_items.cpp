@@ -211,6 +211,11 @@ std::vector<TodoPlace> todoPlaces(icalcomponent* calendar, const ItemSource& sou
 
 std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
                                             Moment from, Moment to, long maxExpansionSteps) {
+  return eventsWithinBudget(calendar, source, from, to, maxExpansionSteps).value_or(std::vector<bridge::Event>{});
+}
+
+std::optional<std::vector<bridge::Event>> eventsWithinBudget(icalcomponent* calendar, const ItemSource& source,
+                                                             Moment from, Moment to, long maxExpansionSteps) {
   std::vector<bridge::Event> events;
   ExpansionBudget budget(maxExpansionSteps);
   // Overrides first: the instances they replace are left out of their master's expansion.
@@ -227,7 +232,7 @@ std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemS
     if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
     addOccurrences(c, overridden[itemIdentifier(c, source)], calendar, source, from, to, budget, events);
   }
-  if (budget.overspent()) return {};
+  if (budget.overspent()) return std::nullopt;
   return events;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <libical/ical.h>
 
 #include "bridge/store_types.h"
+#include "store/ical/item_reading.h"
 #include "store/ical/todo_place.h"
 
 namespace halvik::store {
@@ -18,19 +20,17 @@ using ParsedCalendar = std::unique_ptr<icalcomponent, void (*)(icalcomponent*)>;
 // when the text holds no calendar.
 ParsedCalendar parseCalendar(const std::string& fileText);
 
-// Where an item came from: its collection and the file's name without ".ics", which
-// identifies items that carry no UID.
-struct ItemSource {
-  std::string calendarIdentifier;
-  std::string fileStem;
-};
-
 // Every occurrence of the file's events that overlaps [from, to): recurrences expanded
 // (RRULE, RDATE, EXDATE) and instances replaced by their RECURRENCE-ID overrides. None at
 // all when expanding the file's recurrences would take more than `maxExpansionSteps`.
 std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
                                             bridge::Moment from, bridge::Moment to,
                                             long maxExpansionSteps);
+// The same, but none rather than no events when the expansion is over budget: over a wider
+// span a file may cost more steps than over a narrower one.
+std::optional<std::vector<bridge::Event>> eventsWithinBudget(icalcomponent* calendar, const ItemSource& source,
+                                                             bridge::Moment from, bridge::Moment to,
+                                                             long maxExpansionSteps);
 
 // The file's to-dos. Alarms carry their position among the to-do's VALARMs as store key;
 // an alarm whose trigger cannot be read is left out, but still counts for the positions.

@@ -8,7 +8,8 @@ extern "C" __attribute__((visibility("default"))) halvik::store::IcalModule halv
   using namespace halvik::store;
   // Never destroyed: the bridge ends without exit-time destructors, and a reminder search
   // may still be running on a thread of its own when it does.
-  static IcalStore* const store = new IcalStore(StoreRoot::fromEnvironment());
+  static IcalStore* const store = new IcalStore(StoreRoot::fromEnvironment(), IcalStore::systemNow, ItemLimits{},
+                                                IcalStore::defaultLockWait, CacheSettings::fromEnvironment());
   static const IcalTimeZones* const zones = new IcalTimeZones();
   return {store, zones};
 }

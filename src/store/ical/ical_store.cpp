@@ -7,12 +7,13 @@
 #include <utility>
 
 #include "shared/random_uuid.h"
-#include "store/ical/event_prefilter.h"
+#include "store/ical/ical_cache_identity.h"
 #include "store/ical/folder_access.h"
 #include "store/ical/folder_lock.h"
 #include "store/ical/ical_items.h"
 #include "store/ical/item_limits.h"
 #include "store/ical/rebased_change.h"
+#include "store/ical/reminder_search.h"
 #include "store/ical/reminder_identifiers.h"
 #include "store/ical/system_zones.h"
 #include "store/ical/todo_text.h"
@@ -23,91 +24,34 @@ namespace {
 using bridge::Calendar;
 using bridge::EntityType;
 
-Calendar calendarOf(const Collection& collection, EntityType type) {
-  return {collection.identifier, collection.title, collection.accountTitle, collection.colour,
-          type == EntityType::event ? bridge::eventEntityMask : bridge::reminderEntityMask};
-}
-
-bool chosen(const Collection& collection, const bridge::CalendarStore::CalendarChoice& choice) {
-  if (!choice) return true;
-  for (const Calendar& c : *choice) {
-    if (c.identifier == collection.identifier) return true;
-  }
-  return false;
-}
-
-std::string stemOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string name = path.substr(slash + 1);
-  return name.substr(0, name.size() - 4);  // item files end in ".ics"
-}
-
 using FileFilter = std::function<bool(const std::string& text)>;
 
-struct ItemPath {
-  std::string path;
-  std::string calendarIdentifier;
-};
-
-std::vector<ItemPath> itemPaths(const std::string& kindFolder,
-                                const bridge::CalendarStore::CalendarChoice& choice) {
-  std::vector<ItemPath> paths;
-  for (const Collection& collection : collections(kindFolder)) {
-    if (!chosen(collection, choice)) continue;
-    for (std::string& path : itemFiles(collection.path)) paths.push_back({std::move(path), collection.identifier});
-  }
-  return paths;
-}
-
 // Reads and parses one item file and calls `visit(file, calendar, source)` on it, unless it
-// cannot be read or parsed, is past the limits, or `wanted` (when given) passes over its text.
+// cannot be read or parsed, or is past the limits.
 template <typename Visit>
-void visitItemFile(const ItemPath& item, Visit& visit, const FileFilter& wanted, const ItemLimits& limits) {
+void visitItemFile(const ItemPath& item, Visit& visit, const ItemLimits& limits) {
   const auto file = readItemFile(item.path, limits.maxFileBytes);
-  if (!file || !textWithinLimits(file->text, limits) || (wanted && !wanted(file->text))) return;
+  if (!file || !textWithinLimits(file->text, limits)) return;
   const ParsedCalendar calendar = parseCalendar(file->text);
   if (!calendar || !zonesWithinLimits(calendar.get(), limits)) return;
-  visit(*file, calendar.get(), ItemSource{item.calendarIdentifier, stemOf(item.path)});
+  visit(*file, calendar.get(), sourceOf(item));
 }
 
 // Calls `visit` for every parsed item file of the chosen collections, in order.
 template <typename Visit>
 void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
                      const ItemLimits& limits, Visit visit) {
-  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, {}, limits);
+  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, limits);
 }
 
-// What `collect(file, calendar, source, out)` gathers from every item file of the chosen
-// collections, in the store's order. Files are read and parsed on several threads at once:
-// that is where the time goes, and each file stands alone.
-template <typename Item, typename Collect>
-std::vector<Item> collectFromItemFiles(const std::string& kindFolder,
-                                       const bridge::CalendarStore::CalendarChoice& choice,
-                                       const ItemLimits& limits, Collect collect,
-                                       const FileFilter& wanted = {}) {
-  const std::vector<ItemPath> paths = itemPaths(kindFolder, choice);
-  prepareZones();
-  constexpr std::size_t filesPerWorker = 256;
-  const std::size_t workers = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);
-  std::vector<std::vector<Item>> parts(workers);
-  const auto work = [&](std::size_t worker) {
-    const std::size_t begin = paths.size() * worker / workers, end = paths.size() * (worker + 1) / workers;
-    auto visit = [&](const ItemFile& file, icalcomponent* calendar, const ItemSource& source) {
-      collect(file, calendar, source, parts[worker]);
-    };
-    for (std::size_t i = begin; i < end; ++i) visitItemFile(paths[i], visit, wanted, limits);
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
-  work(0);
-  for (std::thread& t : helpers) t.join();
-  std::vector<Item> all;
-  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(all));
-  return all;
+// The parsed file, when its text and zones are within the limits.
+ParsedCalendar parsedWithinLimits(const std::string& text, const ItemLimits& limits) {
+  ParsedCalendar none(nullptr, icalcomponent_free);
+  if (!textWithinLimits(text, limits)) return none;
+  ParsedCalendar calendar = parseCalendar(text);
+  if (!calendar || !zonesWithinLimits(calendar.get(), limits)) return none;
+  return calendar;
 }
-
-using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
 
 // The file's to-dos with their places.
 std::vector<FoundTodo> todosIn(icalcomponent* calendar, const ItemSource& source) {
@@ -120,54 +64,35 @@ std::vector<FoundTodo> todosIn(icalcomponent* calendar, const ItemSource& source
   return todos;
 }
 
-bool inChoice(const std::string& calendarIdentifier, const bridge::CalendarStore::CalendarChoice& choice) {
-  return !choice || std::any_of(choice->begin(), choice->end(), [&](const Calendar& c) {
-    return c.identifier == calendarIdentifier;
-  });
-}
-
 // Reads every reminder of the store, open and completed, on a thread of the store's own, as
 // the platform's searches run; it owns copies of all it reads, so it may outlive the store
 // object and the operation that started it. Every list is read, chosen or not: whether a
 // reminder shares its identity with another decides its identifier, and that must not
 // depend on the lists asked for.
-IcalStore::RemindersReading readReminders(std::string kindFolder, ItemLimits limits) {
+RemindersReading readReminders(StoreRoot root, ItemLimits limits, std::optional<CacheSettings> cache,
+                               bridge::Moment now) {
   std::promise<std::vector<bridge::Reminder>> promise;
-  IcalStore::RemindersReading reading = promise.get_future().share();
-  std::thread([kindFolder = std::move(kindFolder), limits, promise = std::move(promise)]() mutable {
-    std::vector<FoundTodo> todos = collectFromItemFiles<FoundTodo>(
-        kindFolder, std::nullopt, limits,
-        [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source, std::vector<FoundTodo>& out) {
-          for (FoundTodo& todo : todosIn(calendar, source)) out.push_back(std::move(todo));
-        });
-    giveIdentifiers(todos);
-    std::vector<bridge::Reminder> all;
-    all.reserve(todos.size());
-    for (FoundTodo& todo : todos) all.push_back(std::move(todo.reminder));
-    promise.set_value(std::move(all));
+  RemindersReading reading = promise.get_future().share();
+  std::thread([root = std::move(root), limits, cache = std::move(cache), now, promise = std::move(promise)]() mutable {
+    const std::string kindFolder = root.kindFolder(EntityType::reminder);
+    const std::vector<ItemPath> paths = itemPaths(kindFolder, std::nullopt);
+    prepareZones();
+    CachedReading cached(cache, root.path, kindFolder, [&] { return icalCacheIdentity(kindFolder); }, now,
+                         limits.maxFileBytes);
+    const CachedReading::ReadTodos read = [&](const std::string& text, const ItemSource& source) {
+      const ParsedCalendar calendar = parsedWithinLimits(text, limits);
+      return calendar ? todosIn(calendar.get(), source) : std::vector<FoundTodo>{};
+    };
+    promise.set_value(std::move(*remindersOfFiles(cached, paths, read)));
   }).detach();
   return reading;
 }
 
-// Calls `found`, from a thread of its own, with the reminders of `reading` in the chosen
-// lists that `keep` passes, once the reading is done.
-void searchReminders(const IcalStore::RemindersReading& reading,
-                     bridge::CalendarStore::CalendarChoice lists, ReminderFilter keep,
-                     bridge::CalendarStore::RemindersFound found) {
-  std::thread([reminders = reading, lists = std::move(lists), keep = std::move(keep),
-               found = std::move(found)] {
-    std::vector<bridge::Reminder> kept;
-    for (const bridge::Reminder& r : reminders.get()) {
-      if (inChoice(r.calendarIdentifier, lists) && keep(r)) kept.push_back(r);
-    }
-    found(std::move(kept));
-  }).detach();
-}
-
 }  // namespace
 
-IcalStore::IcalStore(StoreRoot root, Clock clock, ItemLimits limits, std::chrono::milliseconds lockWait)
-    : root_(std::move(root)), clock_(std::move(clock)), lockWait_(lockWait), limits_(limits) {}
+IcalStore::IcalStore(StoreRoot root, Clock clock, ItemLimits limits, std::chrono::milliseconds lockWait,
+                     std::optional<CacheSettings> cache)
+    : root_(std::move(root)), clock_(std::move(clock)), lockWait_(lockWait), limits_(limits), cache_(std::move(cache)) {}
 
 bridge::Moment IcalStore::systemNow() {
   return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
@@ -185,26 +110,12 @@ void IcalStore::requestAccess(EntityType type, Done done) {
   done();
 }
 
-std::vector<Calendar> IcalStore::calendars(EntityType type) {
-  std::vector<Calendar> result;
-  for (const Collection& c : collections(root_.kindFolder(type))) result.push_back(calendarOf(c, type));
-  return result;
-}
+std::vector<Calendar> IcalStore::calendars(EntityType type) { return calendarsOf(root_, type); }
 
-// The first reminder list in the store's order; a user chooses another with its order file.
-std::optional<Calendar> IcalStore::defaultCalendarForNewReminders() {
-  const auto lists = collections(root_.kindFolder(EntityType::reminder));
-  if (lists.empty()) return std::nullopt;
-  return calendarOf(lists.front(), EntityType::reminder);
-}
+std::optional<Calendar> IcalStore::defaultCalendarForNewReminders() { return defaultReminderList(root_); }
 
 std::optional<Calendar> IcalStore::calendarWithIdentifier(const std::string& identifier) {
-  for (EntityType type : {EntityType::reminder, EntityType::event}) {
-    for (const Collection& c : collections(root_.kindFolder(type))) {
-      if (c.identifier == identifier) return calendarOf(c, type);
-    }
-  }
-  return std::nullopt;
+  return calendarNamed(root_, identifier);
 }
 
 // Files are most often named after the UID they hold, so those are read first; the search
@@ -224,7 +135,7 @@ std::optional<IcalStore::ReadReminder> IcalStore::findReminder(const std::string
       }
     };
     for (const ItemPath& item : paths) {
-      visitItemFile(item, match, {}, limits_);
+      visitItemFile(item, match, limits_);
       if (found) break;
     }
   };
@@ -263,35 +174,33 @@ std::optional<bridge::CalendarItem> IcalStore::calendarItemWithIdentifier(const 
 
 std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment to,
                                              const CalendarChoice& calendars) {
-  return collectFromItemFiles<bridge::Event>(
-      root_.kindFolder(EntityType::event), calendars, limits_,
-      [&](const ItemFile&, icalcomponent* calendar, const ItemSource& source,
-          std::vector<bridge::Event>& out) {
-        for (bridge::Event& e : eventsInCalendar(calendar, source, from, to, limits_.maxExpansionSteps)) {
-          out.push_back(std::move(e));
-        }
-      },
-      [&](const std::string& text) { return !clearlyOutsideWindow(text, from, to); });
+  const std::string kindFolder = root_.kindFolder(EntityType::event);
+  const std::vector<ItemPath> paths = itemPaths(kindFolder, calendars);
+  prepareZones();
+  CachedReading cached(cache_, root_.path, kindFolder, [&] { return icalCacheIdentity(kindFolder); }, clock_(),
+                       limits_.maxFileBytes);
+  const CachedReading::ReadEvents read = [&](const std::string& text, const ItemSource& source, bridge::Moment f,
+                                             bridge::Moment t) -> std::optional<std::vector<bridge::Event>> {
+    const ParsedCalendar calendar = parsedWithinLimits(text, limits_);
+    if (!calendar) return std::vector<bridge::Event>{};
+    return eventsWithinBudget(calendar.get(), source, f, t, limits_.maxExpansionSteps);
+  };
+  return std::move(*eventsOfFiles(cached, paths, calendars, from, to, read));
 }
 
 // A request for reminders asks for the open ones and then for those completed since a
 // moment: the reading for the first (of every list) is kept for the second, so every file
 // is read once for both. The second takes it, so a later search reads afresh.
 void IcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
-  lastReading_ = readReminders(root_.kindFolder(EntityType::reminder), limits_);
-  searchReminders(*lastReading_, lists, [](const bridge::Reminder& r) { return !r.completed; },
-                  std::move(found));
+  lastReading_ = readReminders(root_, limits_, cache_, clock_());
+  searchReminders(*lastReading_, lists, openReminders(), std::move(found));
 }
 
 void IcalStore::fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists,
                                         RemindersFound found) {
   std::optional<RemindersReading> reading = std::exchange(lastReading_, std::nullopt);
-  if (!reading) reading = readReminders(root_.kindFolder(EntityType::reminder), limits_);
-  searchReminders(*reading, lists,
-                  [since](const bridge::Reminder& r) {
-                    return r.completed && r.completionDate && *r.completionDate >= since;
-                  },
-                  std::move(found));
+  if (!reading) reading = readReminders(root_, limits_, cache_, clock_());
+  searchReminders(*reading, lists, remindersCompletedSince(since), std::move(found));
 }
 
 bool IcalStore::saveReminder(bridge::Reminder& reminder) {

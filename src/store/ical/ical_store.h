@@ -7,7 +7,9 @@
 #include <string>
 
 #include "bridge/calendar_store.h"
+#include "store/ical/cached_reading.h"
 #include "store/ical/item_files.h"
+#include "store/ical/reminder_search.h"
 #include "store/ical/todo_place.h"
 #include "store/ical/item_limits.h"
 #include "store/ical/vdir.h"
@@ -22,12 +24,15 @@ namespace halvik::store {
 // A save takes its list folder's lock (see FolderLock), waiting at most `lockWait`, and then
 // makes the change to the file as it is by then; when it had to apply the change to a newer
 // version, the reminder given to saveReminder is set to what was stored.
+// With cache settings, what each item file yields is kept between runs (see CachedReading);
+// a save always reads the file itself.
 class IcalStore : public bridge::CalendarStore {
  public:
   using Clock = std::function<bridge::Moment()>;
   static constexpr std::chrono::milliseconds defaultLockWait{10000};
   explicit IcalStore(StoreRoot root, Clock clock = systemNow, ItemLimits limits = {},
-                     std::chrono::milliseconds lockWait = defaultLockWait);
+                     std::chrono::milliseconds lockWait = defaultLockWait,
+                     std::optional<CacheSettings> cache = std::nullopt);
 
   int authorizationStatus(bridge::EntityType type) override;
   void requestAccess(bridge::EntityType type, Done done) override;
@@ -45,9 +50,6 @@ class IcalStore : public bridge::CalendarStore {
 
   static bridge::Moment systemNow();
 
-  // Every reminder of every list, as one search read them.
-  using RemindersReading = std::shared_future<std::vector<bridge::Reminder>>;
-
  private:
   // A reminder as it was read, with the file version it came from and its place there.
   struct ReadReminder {
@@ -63,6 +65,7 @@ class IcalStore : public bridge::CalendarStore {
   Clock clock_;
   std::chrono::milliseconds lockWait_;
   ItemLimits limits_;
+  std::optional<CacheSettings> cache_;
   std::map<std::string, ReadReminder> read_;
   std::optional<RemindersReading> lastReading_;  // see fetchIncompleteReminders
 };

@@ -1,0 +1,123 @@
+#include "store/ical/cache_folder.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <random>
+#include <utility>
+
+#include "shared/write_all.h"
+
+namespace halvik::store {
+namespace {
+
+bool isOwn(const struct stat& info) { return info.st_uid == geteuid(); }
+
+// Makes each missing folder on the way, mode 0700, as the XDG rules ask of the cache home.
+void makeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  }
+  mkdir(path.c_str(), 0700);
+}
+
+// The real path that `path` has or would have once made: its nearest existing folder with
+// links resolved, and the rest as written.
+std::optional<std::string> resolved(const std::string& path) {
+  std::string existing = path, rest;
+  char real[PATH_MAX];
+  while (realpath(existing.c_str(), real) == nullptr) {
+    const std::size_t slash = existing.rfind('/');
+    if (errno != ENOENT || slash == std::string::npos || slash == 0) return std::nullopt;
+    rest = existing.substr(slash) + rest;
+    existing.erase(slash);
+  }
+  return std::string(real) + rest;
+}
+
+bool isInside(const std::string& path, const std::string& folder) {
+  const auto p = resolved(path);
+  if (!p) return true;  // unsure: stay out
+  char real[PATH_MAX];
+  if (realpath(folder.c_str(), real) == nullptr) return false;  // no store yet
+  const std::string f = real;
+  return *p == f || (p->size() > f.size() && p->compare(0, f.size(), f) == 0 && (f == "/" || (*p)[f.size()] == '/'));
+}
+
+}  // namespace
+
+std::optional<std::string> CacheFolder::pathFromEnvironment() {
+  const char* cacheHome = getenv("XDG_CACHE_HOME");
+  if (cacheHome != nullptr && cacheHome[0] == '/') return std::string(cacheHome) + "/halvik";
+  const char* home = getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.cache/halvik";
+  return std::nullopt;
+}
+
+std::optional<CacheFolder> CacheFolder::open(const std::string& path, const std::string& storeRoot) {
+  if (isInside(path, storeRoot)) return std::nullopt;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(path.c_str(), flags);
+  if (fd < 0 && errno == ENOENT) {
+    makeFolders(path);
+    fd = ::open(path.c_str(), flags);
+  }
+  if (fd < 0) return std::nullopt;
+  CacheFolder folder(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || !isOwn(info)) return std::nullopt;
+  if ((info.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) return std::nullopt;
+  return folder;
+}
+
+CacheFolder::CacheFolder(CacheFolder&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+CacheFolder& CacheFolder::operator=(CacheFolder&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  return *this;
+}
+
+CacheFolder::~CacheFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+std::optional<std::string> CacheFolder::read(const std::string& name) const {
+  const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat info {};
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && isOwn(info)) {
+    std::string read(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t at = 0;
+    while (at < read.size()) {
+      const ssize_t n = ::read(fd, read.data() + at, read.size() - at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      at += static_cast<std::size_t>(n);
+    }
+    read.resize(at);
+    text = std::move(read);
+  }
+  close(fd);
+  return text;
+}
+
+bool CacheFolder::replace(const std::string& name, const std::string& text) const {
+  std::random_device random;
+  const std::string temporary = "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(random()) + ".tmp";
+  const int fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // A cache needs no flush to disk: a copy lost or torn by a crash reads as no cache.
+  bool ok = fchmod(fd, 0600) == 0 && writeAll(fd, text);
+  ok = close(fd) == 0 && ok;
+  ok = ok && renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
+  if (!ok) unlinkat(fd_, temporary.c_str(), 0);
+  return ok;
+}
+
+}  // namespace halvik::store

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace halvik::store {
+
+// The user's own folder for what the store keeps between runs, opened once and used only
+// through that handle, so that a link planted later in its place is never followed.
+class CacheFolder {
+ public:
+  // $XDG_CACHE_HOME/halvik, or $HOME/.cache/halvik when XDG_CACHE_HOME is unset, empty or
+  // relative, as the XDG Base Directory rules say; none without either.
+  static std::optional<std::string> pathFromEnvironment();
+
+  // Opens the folder, creating it (and a missing parent) with mode 0700. None when it is not
+  // a directory of the user's own, is a symbolic link, or lies inside `storeRoot`: the store
+  // holds the user's data and nothing of ours.
+  static std::optional<CacheFolder> open(const std::string& path, const std::string& storeRoot);
+
+  CacheFolder(CacheFolder&& other) noexcept;
+  CacheFolder& operator=(CacheFolder&& other) noexcept;
+  CacheFolder(const CacheFolder&) = delete;
+  ~CacheFolder();
+
+  // The whole text of a file of the user's own in the folder; none when there is no such
+  // regular file or it cannot be read.
+  std::optional<std::string> read(const std::string& name) const;
+
+  // Replaces the file with `text`, mode 0600, in one rename: readers see the old or the new
+  // text whole, and of two writers at once one whole text stays.
+  bool replace(const std::string& name, const std::string& text) const;
+
+ private:
+  explicit CacheFolder(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+}  // namespace halvik::store

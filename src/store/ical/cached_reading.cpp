@@ -1,0 +1,235 @@
+#include "store/ical/cached_reading.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <unordered_set>
+
+#include "store/ical/event_prefilter.h"
+#include "store/ical/item_files.h"
+#include "store/ical/item_records.h"
+
+namespace halvik::store {
+namespace {
+
+using bridge::Moment;
+using namespace std::chrono;
+
+// A file changed less than this long before the run began is read but not kept: coarse
+// file system clocks tick in up to two seconds.
+constexpr auto settleTime = seconds(2);
+
+// A file with more occurrences over the horizon than this (a daily event for a year has
+// fewer) is kept for the one window asked: such rules are rare, and a long list of them
+// would slow every run.
+constexpr std::size_t maxKeptOccurrences = 1000;
+
+// The span a parsed events file is kept for: the window with weeks before and a year
+// after, on a fixed grid, so that the windows a dashboard asks for day after day fall in
+// the same span.
+struct Span {
+  Moment from, to;
+  bool holds(Moment windowFrom, Moment windowTo) const { return from <= windowFrom && windowTo <= to; }
+};
+
+Span horizonFor(Moment from, Moment to) {
+  using Grid = duration<std::int64_t, std::ratio<28 * 86400>>;
+  const Moment start = floor<Grid>(from) - Grid(1);
+  return {std::min(start, from), std::max(start + Grid(16), to)};
+}
+
+std::string fileNameFor(const std::string& kindFolder) {
+  // FNV-1a: a stable short name per store; the identity inside the file is what is checked.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (const char c : kindFolder) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  char name[32];
+  std::snprintf(name, sizeof name, "items-%016llx", static_cast<unsigned long long>(hash));
+  return name;
+}
+
+bool isInCollection(std::string_view name, const bridge::CalendarStore::CalendarChoice& choice) {
+  if (!choice) return true;
+  const std::string_view collection = name.substr(0, name.find('/'));
+  return std::any_of(choice->begin(), choice->end(),
+                     [&](const bridge::Calendar& c) { return c.identifier == collection; });
+}
+
+}  // namespace
+
+std::optional<CacheSettings> CacheSettings::fromEnvironment() {
+  auto folder = CacheFolder::pathFromEnvironment();
+  if (!folder) return std::nullopt;
+  return CacheSettings{std::move(*folder)};
+}
+
+CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const std::string& storeRoot,
+                             const std::string& kindFolder, const std::function<CacheIdentity()>& identity,
+                             Moment now, std::size_t maxFileBytes)
+    : kindFolder_(kindFolder), cache_(settings ? identity() : CacheIdentity{}), now_(now), maxFileBytes_(maxFileBytes) {
+  if (!settings) return;
+  start_ = settings->now();
+  folder_ = CacheFolder::open(settings->folder, storeRoot);
+  if (!folder_) return;
+  fileName_ = fileNameFor(kindFolder);
+  if (const auto text = folder_->read(fileName_)) cache_.adopt(*text);
+}
+
+std::string_view CachedReading::nameOf(const std::string& path) const {
+  return std::string_view(path).substr(kindFolder_.size() + 1);
+}
+
+bool CachedReading::settled(const FileKey& key) const {
+  const auto latest = start_ - settleTime;
+  const auto at = [](std::int64_t s, std::int64_t ns) {
+    return system_clock::time_point(duration_cast<system_clock::duration>(seconds(s) + nanoseconds(ns)));
+  };
+  return at(key.modifiedSeconds, key.modifiedNanoseconds) < latest && at(key.changedSeconds, key.changedNanoseconds) < latest;
+}
+
+void CachedReading::learn(const std::string& path, std::optional<FileKey> key, Moment from, Moment to,
+                          std::string records) {
+  if (!folder_) return;
+  if (key && !settled(*key)) key.reset();
+  std::lock_guard guard(learnedLock_);
+  learned_.push_back({std::string(nameOf(path)), key, from, to, key ? std::move(records) : std::string()});
+}
+
+std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& item, Moment from, Moment to,
+                                                                const ReadEvents& read) {
+  const std::string& path = item.path;
+  std::vector<bridge::Event> events;
+  const auto key = folder_ ? fileKeyOf(path) : std::nullopt;
+  bool seenBefore = false, keepsThePresent = false;
+  if (key) {
+    if (const CachedFile* kept = cache_.find(nameOf(path)); kept && kept->key == *key) {
+      const Span span{kept->from, kept->to};
+      if (span.holds(from, to) && decodeEvents(kept->records, from, to, events)) {
+        ++reused_;
+        return events;
+      }
+      events.clear();
+      seenBefore = true;
+      keepsThePresent = span.holds(now_, now_);
+    }
+  }
+  if (!read) return std::nullopt;
+  const auto file = readItemFile(path, maxFileBytes_);
+  if (!file) {
+    learn(path, std::nullopt);
+    return events;
+  }
+  // A file seen for the first time is read as cheaply as without a cache: only what can
+  // reach the window is parsed, and only for the window. Seen again, unchanged, with
+  // another window, it is parsed for the whole horizon, and later windows in that horizon
+  // need no reading at all.
+  const Span window{from, to};
+  if (!seenBefore && clearlyOutsideWindow(file->text, from, to)) {
+    if (key) {
+      const Span horizon = horizonFor(from, to);
+      const Span kept = clearlyOutsideWindow(file->text, horizon.from, horizon.to) ? horizon : window;
+      learn(path, key, kept.from, kept.to, encodeEvents({}));
+    }
+    return events;
+  }
+  Span horizon = key && seenBefore ? horizonFor(from, to) : window;
+  const ItemSource source = sourceOf(item);
+  auto all = read(file->text, source, horizon.from, horizon.to);
+  if (!all && !(horizon.from == from && horizon.to == to)) {
+    // Past the limits over the horizon, perhaps not over the window alone.
+    horizon = window;
+    all = read(file->text, source, from, to);
+  }
+  if (!all) all.emplace();
+  for (const bridge::Event& e : *all) {
+    if (overlapsWindow(*e.start, *e.end, from, to)) events.push_back(e);
+  }
+  const bool keepAll = all->size() <= maxKeptOccurrences;
+  const Span kept = keepAll ? horizon : window;
+  // A glance far from the present leaves the records for the present in place.
+  if (key && !(keepsThePresent && !kept.holds(now_, now_))) {
+    learn(path, key, kept.from, kept.to, encodeEvents(keepAll ? *all : events));
+  }
+  return events;
+}
+
+std::optional<std::vector<FoundTodo>> CachedReading::todos(const ItemPath& item, const ReadTodos& read) {
+  const std::string& path = item.path;
+  std::vector<FoundTodo> todos;
+  const auto key = folder_ ? fileKeyOf(path) : std::nullopt;
+  if (key) {
+    if (const CachedFile* kept = cache_.find(nameOf(path));
+        kept && kept->key == *key && decodeTodos(kept->records, stemOf(path), todos)) {
+      ++reused_;
+      return todos;
+    }
+    todos.clear();
+  }
+  if (!read) return std::nullopt;
+  const auto file = readItemFile(path, maxFileBytes_);
+  if (!file) {
+    learn(path, std::nullopt);
+    return todos;
+  }
+  todos = read(file->text, sourceOf(item));
+  if (key) learn(path, key, {}, {}, encodeTodos(todos));
+  return todos;
+}
+
+void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths) {
+  if (!folder_) return;
+  // The common case, every file of the whole cache found unchanged, costs nothing more.
+  if (!choice && learned_.empty() && reused_ == cache_.size()) return;
+  std::unordered_set<std::string_view> present;
+  for (const ItemPath& item : paths) present.insert(nameOf(item.path));
+  std::vector<std::string_view> gone;
+  cache_.forEach([&](std::string_view name, const CachedFile&) {
+    if (isInCollection(name, choice) && present.count(name) == 0) gone.push_back(name);
+  });
+  bool changed = !gone.empty();
+  for (std::string_view name : gone) cache_.erase(name);
+  for (Learned& file : learned_) {
+    if (file.key) {
+      cache_.put(file.name, *file.key, file.from, file.to, std::move(file.records));
+      changed = true;
+    } else {
+      changed = cache_.erase(file.name) || changed;
+    }
+  }
+  learned_.clear();
+  if (changed && cache_.writable()) folder_->replace(fileName_, cache_.text());
+}
+
+std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
+                                                        const bridge::CalendarStore::CalendarChoice& choice,
+                                                        Moment from, Moment to,
+                                                        const CachedReading::ReadEvents& read) {
+  auto events = collectFromItemFiles<bridge::Event>(paths, [&](const ItemPath& item, std::vector<bridge::Event>& out) {
+    auto found = reading.events(item, from, to, read);
+    if (!found) return false;
+    std::move(found->begin(), found->end(), std::back_inserter(out));
+    return true;
+  });
+  // Kept before the answer goes out: the process ends right after it.
+  if (events) reading.finish(choice, paths);
+  return events;
+}
+
+std::optional<std::vector<bridge::Reminder>> remindersOfFiles(CachedReading& reading,
+                                                              const std::vector<ItemPath>& paths,
+                                                              const CachedReading::ReadTodos& read) {
+  auto todos = collectFromItemFiles<FoundTodo>(paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) {
+    auto found = reading.todos(item, read);
+    if (!found) return false;
+    std::move(found->begin(), found->end(), std::back_inserter(out));
+    return true;
+  });
+  if (!todos) return std::nullopt;
+  reading.finish(std::nullopt, paths);
+  giveIdentifiers(*todos);
+  std::vector<bridge::Reminder> reminders;
+  reminders.reserve(todos->size());
+  for (FoundTodo& todo : *todos) reminders.push_back(std::move(todo.reminder));
+  return reminders;
+}
+
+}  // namespace halvik::store

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/calendar_store.h"
+#include "store/ical/cache_folder.h"
+#include "store/ical/cache_identity.h"
+#include "store/ical/item_cache.h"
+#include "store/ical/item_reading.h"
+#include "store/ical/reminder_identifiers.h"
+
+namespace halvik::store {
+
+// Where the store keeps what its item files yield between runs.
+struct CacheSettings {
+  std::string folder;  // see CacheFolder::pathFromEnvironment
+  // The real time, which file times follow: a file changed within the last moments is not
+  // kept, since a second change in the same tick of the file system's clock could leave
+  // its key as it was.
+  std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+
+  // The user's cache folder; none when the environment names none.
+  static std::optional<CacheSettings> fromEnvironment();
+};
+
+// Reads item files of one kind folder for one request, from the cache where a file's key
+// is unchanged since a run kept its records, and through the given reader for the others.
+// Without settings, or where the cache folder cannot be used, every file is read. The
+// answers are the same either way, to the byte. Several threads may read files at once;
+// `finish` runs once after them.
+class CachedReading {
+ public:
+  // A file's events that overlap [from, to), from its text; none when the file is past the
+  // store's limits for that span (a wider span may cost more than a narrower one).
+  using ReadEvents = std::function<std::optional<std::vector<bridge::Event>>(
+      const std::string& text, const ItemSource& source, bridge::Moment from, bridge::Moment to)>;
+  // A file's to-dos with their places, from its text.
+  using ReadTodos = std::function<std::vector<FoundTodo>(const std::string& text, const ItemSource& source)>;
+
+  // `identity` is worked out only when there is a cache folder to use. `now` is the store's
+  // present: where windows far from it are asked now and then, the records kept are those
+  // for the span around it. No file longer than `maxFileBytes` is read.
+  CachedReading(const std::optional<CacheSettings>& settings, const std::string& storeRoot,
+                const std::string& kindFolder, const std::function<CacheIdentity()>& identity,
+                bridge::Moment now, std::size_t maxFileBytes = std::numeric_limits<std::size_t>::max());
+
+  // The file's events that overlap [from, to). None when the cache does not hold them and
+  // there is no `read` (a reader that answers only from the cache).
+  std::optional<std::vector<bridge::Event>> events(const ItemPath& item, bridge::Moment from, bridge::Moment to,
+                                                   const ReadEvents& read);
+  // The file's to-dos, all of them; none as for events.
+  std::optional<std::vector<FoundTodo>> todos(const ItemPath& item, const ReadTodos& read);
+
+  // Keeps what this run learned, if anything: for the collections it read (all of them when
+  // `choice` is none), exactly the files of `paths`.
+  void finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths);
+
+ private:
+  std::string_view nameOf(const std::string& path) const;
+  bool settled(const FileKey& key) const;
+  // Records what a miss found: the file's records, or none to forget the file.
+  void learn(const std::string& path, std::optional<FileKey> key, bridge::Moment from = {},
+             bridge::Moment to = {}, std::string records = {});
+
+  std::string kindFolder_;
+  std::optional<CacheFolder> folder_;
+  std::string fileName_;
+  ItemCache cache_;
+  bridge::Moment now_;
+  std::size_t maxFileBytes_;
+  std::chrono::system_clock::time_point start_;
+  std::atomic<std::size_t> reused_{0};
+  struct Learned {
+    std::string name;
+    std::optional<FileKey> key;  // none: forget the file
+    bridge::Moment from, to;
+    std::string records;
+  };
+  std::mutex learnedLock_;
+  std::vector<Learned> learned_;
+};
+
+// Every event of `paths` that overlaps [from, to), in their order, through `reading`, which
+// is then finished; none as soon as one file is not held by the cache and there is no
+// `read`.
+std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
+                                                        const bridge::CalendarStore::CalendarChoice& choice,
+                                                        bridge::Moment from, bridge::Moment to,
+                                                        const CachedReading::ReadEvents& read);
+
+// Every reminder of the whole store, with their identifiers given (see giveIdentifiers);
+// none as for events.
+std::optional<std::vector<bridge::Reminder>> remindersOfFiles(CachedReading& reading,
+                                                              const std::vector<ItemPath>& paths,
+                                                              const CachedReading::ReadTodos& read);
+
+}  // namespace halvik::store

@@ -1,0 +1,154 @@
+#include "store/ical/item_cache.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace halvik::store {
+namespace {
+
+constexpr char magic[8] = {'h', 'a', 'l', 'v', 'i', 'k', 'i', 'c'};
+// Raise when the layout below changes. What files yield is tied to the program itself by
+// the identity (see cache_identity.h), so a changed reading never meets an old cache.
+constexpr std::int64_t formatVersion = 2;
+
+// A fast checksum over whole words; it guards against damage, not against an attacker, who
+// could as well write the user's files.
+std::uint64_t checksum(std::string_view text) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ text.size();
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 32;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + at, text.size() - at);
+  hash = (hash ^ tail) * 0xc4ceb9fe1a85ec53ULL;
+  return hash ^ (hash >> 29);
+}
+
+void putNumber(std::string& out, std::int64_t value) {
+  char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  out.append(bytes, sizeof bytes);
+}
+
+void putText(std::string& out, std::string_view text) {
+  putNumber(out, static_cast<std::int64_t>(text.size()));
+  out.append(text);
+}
+
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : rest_(text) {}
+  bool ok() const { return ok_; }
+  std::int64_t number() {
+    std::int64_t value = 0;
+    if (rest_.size() < sizeof value) return fail();
+    std::memcpy(&value, rest_.data(), sizeof value);
+    rest_.remove_prefix(sizeof value);
+    return value;
+  }
+  std::string_view text() {
+    const std::int64_t size = number();
+    if (size < 0 || static_cast<std::uint64_t>(size) > rest_.size()) return fail(), std::string_view();
+    const std::string_view value = rest_.substr(0, static_cast<std::size_t>(size));
+    rest_.remove_prefix(value.size());
+    return value;
+  }
+  bool atEnd() const { return rest_.empty(); }
+
+ private:
+  std::int64_t fail() {
+    ok_ = false;
+    rest_ = {};
+    return 0;
+  }
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+}  // namespace
+
+std::optional<FileKey> fileKeyOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileKey{info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
+                 info.st_ctim.tv_nsec};
+}
+
+void ItemCache::adopt(std::string adopted) {
+  files_.clear();
+  adoptedWhole_ = false;
+  adopted_ = std::move(adopted);
+  const std::string_view text = adopted_;
+  if (text.size() < sizeof magic + 8 || std::memcmp(text.data(), magic, sizeof magic) != 0) return;
+  const std::string_view body = text.substr(0, text.size() - 8);
+  std::uint64_t stored;
+  std::memcpy(&stored, text.data() + body.size(), 8);
+  if (stored != checksum(body)) return;
+  Cursor in(body.substr(sizeof magic));
+  if (in.number() != formatVersion || in.text() != identity_.fixed) return;
+  const std::string_view dependencies = in.text();
+  if (identity_.dependencies && dependencies != *identity_.dependencies) return;
+  if (in.text() != stampsOf(dependencies)) return;
+  dependencies_ = std::string(dependencies);
+  const std::int64_t count = in.number();
+  if (count > 0 && static_cast<std::uint64_t>(count) < body.size()) files_.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count && in.ok(); ++i) {
+    const std::string_view name = in.text();
+    CachedFile file;
+    file.key.inode = static_cast<std::uint64_t>(in.number());
+    for (std::int64_t* part : {&file.key.size, &file.key.modifiedSeconds, &file.key.modifiedNanoseconds,
+                               &file.key.changedSeconds, &file.key.changedNanoseconds}) {
+      *part = in.number();
+    }
+    file.from = bridge::Moment(std::chrono::microseconds(in.number()));
+    file.to = bridge::Moment(std::chrono::microseconds(in.number()));
+    file.records = in.text();
+    files_.emplace(name, file);
+  }
+  if (!in.ok() || !in.atEnd()) files_.clear();
+  else adoptedWhole_ = true;
+}
+
+const CachedFile* ItemCache::find(std::string_view name) const {
+  const auto found = files_.find(name);
+  return found == files_.end() ? nullptr : &found->second;
+}
+
+void ItemCache::put(std::string_view name, const FileKey& key, bridge::Moment from, bridge::Moment to,
+                    std::string records) {
+  const CachedFile file{key, from, to, owned_.emplace_back(std::move(records))};
+  files_.erase(name);
+  files_.emplace(owned_.emplace_back(name), file);
+}
+
+bool ItemCache::erase(std::string_view name) { return files_.erase(name) > 0; }
+
+std::string ItemCache::text() const {
+  std::string out(magic, sizeof magic);
+  putNumber(out, formatVersion);
+  const std::string& dependencies = identity_.dependencies ? *identity_.dependencies : dependencies_;
+  putText(out, identity_.fixed);
+  putText(out, dependencies);
+  putText(out, stampsOf(dependencies));
+  putNumber(out, static_cast<std::int64_t>(files_.size()));
+  for (const auto& [name, file] : files_) {
+    putText(out, name);
+    putNumber(out, static_cast<std::int64_t>(file.key.inode));
+    for (std::int64_t part : {file.key.size, file.key.modifiedSeconds, file.key.modifiedNanoseconds,
+                              file.key.changedSeconds, file.key.changedNanoseconds}) {
+      putNumber(out, part);
+    }
+    putNumber(out, file.from.time_since_epoch().count());
+    putNumber(out, file.to.time_since_epoch().count());
+    putText(out, file.records);
+  }
+  putNumber(out, static_cast<std::int64_t>(checksum(out)));
+  return out;
+}
+
+}  // namespace halvik::store

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "bridge/moment.h"
+#include "store/ical/cache_identity.h"
+
+namespace halvik::store {
+
+// What tells one version of an item file from another without reading it: a rewrite in
+// place moves the change time even when it keeps the size and sets the modification time
+// back, and a rename over the file brings another inode.
+struct FileKey {
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  bool operator==(const FileKey&) const = default;
+};
+
+// The key of a regular file, following links; none for anything else or a missing file.
+std::optional<FileKey> fileKeyOf(const std::string& path);
+
+// One item file's records as a run left them (see item_records.h).
+struct CachedFile {
+  FileKey key;
+  // For events: the span over which the records hold every occurrence of the file; a
+  // request outside it reads the file again. Unused for reminders.
+  bridge::Moment from{}, to{};
+  std::string_view records;  // held by the cache that gave it
+};
+
+// The records of one kind folder's item files, by their names below it
+// ("collection/file.ics"), and the text they are kept in between runs.
+class ItemCache {
+ public:
+  // A text written under another identity (see CacheIdentity) is no cache for this one.
+  ItemCache() = default;
+  explicit ItemCache(CacheIdentity identity) : identity_(std::move(identity)) {}
+
+  // Takes the entries of a text that `text()` wrote. A text that is truncated, corrupt, of
+  // another format or another identity leaves the cache empty.
+  void adopt(std::string text);
+
+  const CachedFile* find(std::string_view name) const;
+  // Keeps a copy of the name; the records are taken over.
+  void put(std::string_view name, const FileKey& key, bridge::Moment from, bridge::Moment to,
+           std::string records);
+  bool erase(std::string_view name);  // false: there was no such entry
+  template <typename Visit>
+  void forEach(Visit visit) const {
+    for (const auto& [name, file] : files_) visit(name, file);
+  }
+  std::size_t size() const { return files_.size(); }
+
+  // Whether `text()` would name every file that decides what item files yield: always for a
+  // reader that parses files, and for one that only answers from the cache once it took a
+  // whole cache that names them.
+  bool writable() const { return identity_.dependencies.has_value() || adoptedWhole_; }
+
+  // Every entry, with a checksum over the whole so that damage reads as no cache.
+  std::string text() const;
+
+ private:
+  CacheIdentity identity_;
+  std::string dependencies_;  // as written, and as checked when adopted
+  bool adoptedWhole_ = false;
+  std::string adopted_;
+  std::deque<std::string> owned_;
+  std::unordered_map<std::string_view, CachedFile> files_;
+};
+
+}  // namespace halvik::store

@@ -1,0 +1,56 @@
+#include "store/ical/item_reading.h"
+
+namespace halvik::store {
+
+bridge::Calendar calendarOf(const Collection& collection, bridge::EntityType type) {
+  return {collection.identifier, collection.title, collection.accountTitle, collection.colour,
+          type == bridge::EntityType::event ? bridge::eventEntityMask : bridge::reminderEntityMask};
+}
+
+std::vector<bridge::Calendar> calendarsOf(const StoreRoot& root, bridge::EntityType type) {
+  std::vector<bridge::Calendar> result;
+  for (const Collection& c : collections(root.kindFolder(type))) result.push_back(calendarOf(c, type));
+  return result;
+}
+
+std::optional<bridge::Calendar> defaultReminderList(const StoreRoot& root) {
+  const auto lists = collections(root.kindFolder(bridge::EntityType::reminder));
+  if (lists.empty()) return std::nullopt;
+  return calendarOf(lists.front(), bridge::EntityType::reminder);
+}
+
+std::optional<bridge::Calendar> calendarNamed(const StoreRoot& root, const std::string& identifier) {
+  for (bridge::EntityType type : {bridge::EntityType::reminder, bridge::EntityType::event}) {
+    for (const Collection& c : collections(root.kindFolder(type))) {
+      if (c.identifier == identifier) return calendarOf(c, type);
+    }
+  }
+  return std::nullopt;
+}
+
+bool chosen(const Collection& collection, const bridge::CalendarStore::CalendarChoice& choice) {
+  if (!choice) return true;
+  for (const bridge::Calendar& c : *choice) {
+    if (c.identifier == collection.identifier) return true;
+  }
+  return false;
+}
+
+std::vector<ItemPath> itemPaths(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice) {
+  std::vector<ItemPath> paths;
+  for (const Collection& collection : collections(kindFolder)) {
+    if (!chosen(collection, choice)) continue;
+    for (std::string& path : itemFiles(collection.path)) paths.push_back({std::move(path), collection.identifier});
+  }
+  return paths;
+}
+
+std::string stemOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash + 1);
+  return name.substr(0, name.size() - 4);  // item files end in ".ics"
+}
+
+ItemSource sourceOf(const ItemPath& item) { return {item.calendarIdentifier, stemOf(item.path)}; }
+
+}  // namespace halvik::store

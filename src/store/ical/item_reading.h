@@ -1,0 +1,68 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bridge/calendar_store.h"
+#include "store/ical/vdir.h"
+
+namespace halvik::store {
+
+// One item file and the collection it belongs to.
+struct ItemPath {
+  std::string path;
+  std::string calendarIdentifier;
+};
+
+// Where an item came from: its collection and the file's name without ".ics", which
+// identifies items that carry no UID.
+struct ItemSource {
+  std::string calendarIdentifier;
+  std::string fileStem;
+};
+
+bridge::Calendar calendarOf(const Collection& collection, bridge::EntityType type);
+std::vector<bridge::Calendar> calendarsOf(const StoreRoot& root, bridge::EntityType type);
+// The first reminder list in the store's order; a user chooses another with its order file.
+std::optional<bridge::Calendar> defaultReminderList(const StoreRoot& root);
+// The reminder list or calendar with that identifier, lists first.
+std::optional<bridge::Calendar> calendarNamed(const StoreRoot& root, const std::string& identifier);
+bool chosen(const Collection& collection, const bridge::CalendarStore::CalendarChoice& choice);
+
+// The item files of the chosen collections of a kind folder, in the store's order.
+std::vector<ItemPath> itemPaths(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice);
+std::string stemOf(const std::string& path);
+ItemSource sourceOf(const ItemPath& item);
+
+// What `read(item, out)` gathers from every file of `paths`, in their order; none as soon
+// as one `read` returns false. Files are read on several threads at once: each stands alone,
+// and reading and parsing them is where the time goes.
+template <typename Item, typename Read>
+std::optional<std::vector<Item>> collectFromItemFiles(const std::vector<ItemPath>& paths, Read read) {
+  constexpr std::size_t filesPerWorker = 256;
+  const std::size_t workers = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);
+  std::vector<std::vector<Item>> parts(workers);
+  std::atomic<bool> gaveUp{false};
+  const auto work = [&](std::size_t worker) {
+    const std::size_t begin = paths.size() * worker / workers, end = paths.size() * (worker + 1) / workers;
+    for (std::size_t i = begin; i < end && !gaveUp.load(std::memory_order_relaxed); ++i) {
+      if (!read(paths[i], parts[worker])) gaveUp = true;
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
+  work(0);
+  for (std::thread& t : helpers) t.join();
+  if (gaveUp) return std::nullopt;
+  std::vector<Item> all;
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(all));
+  return all;
+}
+
+}  // namespace halvik::store

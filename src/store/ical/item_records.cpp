@@ -1,0 +1,250 @@
+#include "store/ical/item_records.h"
+
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+namespace halvik::store {
+namespace {
+
+using bridge::Moment;
+
+class Writer {
+ public:
+  void number(std::int64_t value) {
+    char bytes[sizeof value];
+    std::memcpy(bytes, &value, sizeof value);
+    text_.append(bytes, sizeof bytes);
+  }
+  void flag(bool value) { text_.push_back(value ? '\1' : '\0'); }
+  void text(std::string_view value) {
+    number(static_cast<std::int64_t>(value.size()));
+    text_.append(value);
+  }
+  void moment(const std::optional<Moment>& value) {
+    flag(value.has_value());
+    if (value) number(value->time_since_epoch().count());
+  }
+  template <typename T>
+  void optionalNumber(const std::optional<T>& value) {
+    flag(value.has_value());
+    if (value) number(static_cast<std::int64_t>(*value));
+  }
+  void optionalText(const std::optional<std::string>& value) {
+    flag(value.has_value());
+    if (value) text(*value);
+  }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// Reads what Writer wrote; once anything is missing or out of range it stays failed and
+// gives empty values, so a caller checks `ok()` once at the end.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : rest_(text) {}
+  bool ok() const { return ok_; }
+  bool atEnd() const { return rest_.empty(); }
+
+  std::int64_t number() {
+    std::int64_t value = 0;
+    if (!take(sizeof value)) return 0;
+    std::memcpy(&value, rest_.data() - sizeof value, sizeof value);
+    return value;
+  }
+  bool flag() {
+    if (!take(1)) return false;
+    const char c = rest_[-1];
+    if (c != '\0' && c != '\1') ok_ = false;
+    return c == '\1';
+  }
+  std::string_view text() {
+    const std::int64_t size = number();
+    if (size < 0 || static_cast<std::uint64_t>(size) > rest_.size()) ok_ = false;
+    if (!ok_) return {};
+    const std::string_view value = rest_.substr(0, static_cast<std::size_t>(size));
+    rest_.remove_prefix(value.size());
+    return value;
+  }
+  std::optional<Moment> moment() {
+    if (!flag()) return std::nullopt;
+    return Moment(std::chrono::microseconds(number()));
+  }
+  template <typename T>
+  std::optional<T> optionalNumber() {
+    if (!flag()) return std::nullopt;
+    return static_cast<T>(number());
+  }
+  std::optional<std::string> optionalText() {
+    if (!flag()) return std::nullopt;
+    return std::string(text());
+  }
+  // A count of items, each at least one byte long: larger counts than the text can hold are
+  // corruption, not a reason to reserve memory.
+  std::size_t count() {
+    const std::int64_t n = number();
+    if (n < 0 || static_cast<std::uint64_t>(n) > rest_.size()) ok_ = false;
+    return ok_ ? static_cast<std::size_t>(n) : 0;
+  }
+
+ private:
+  bool take(std::size_t n) {
+    if (!ok_ || rest_.size() < n) {
+      ok_ = false;
+      return false;
+    }
+    // `rest_` moves on first; the caller reads the bytes just behind it.
+    rest_ = std::string_view(rest_.data() + n, rest_.size() - n);
+    return true;
+  }
+
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+// Everything of an event but its times: the occurrences of one recurring event share it,
+// and it is written once for a run of them.
+void writeEventBody(Writer& w, const bridge::Event& e) {
+  // Naming every member here stops the build when the event gains one that this file does
+  // not write yet.
+  const auto& [eventIdentifier, calendarItemIdentifier, title, calendarIdentifier, start, end, allDay,
+               location, url] = e;
+  (void)start;
+  (void)end;
+  w.optionalText(eventIdentifier);
+  w.text(calendarItemIdentifier);
+  w.optionalText(title);
+  w.optionalText(calendarIdentifier);
+  w.flag(allDay);
+  w.optionalText(location);
+  w.optionalText(url);
+}
+
+void readEventBody(Reader& r, bridge::Event& e) {
+  e.eventIdentifier = r.optionalText();
+  e.calendarItemIdentifier = std::string(r.text());
+  e.title = r.optionalText();
+  e.calendarIdentifier = r.optionalText();
+  e.allDay = r.flag();
+  e.location = r.optionalText();
+  e.url = r.optionalText();
+}
+
+bool sameBody(const bridge::Event& a, const bridge::Event& b) {
+  return a.eventIdentifier == b.eventIdentifier && a.calendarItemIdentifier == b.calendarItemIdentifier &&
+         a.title == b.title && a.calendarIdentifier == b.calendarIdentifier && a.allDay == b.allDay &&
+         a.location == b.location && a.url == b.url;
+}
+
+void writeReminder(Writer& w, const bridge::Reminder& r) {
+  const auto& [identifier, title, calendarIdentifier, completed, completionDate, due, alarms] = r;
+  w.text(identifier);
+  w.optionalText(title);
+  w.text(calendarIdentifier);
+  w.flag(completed);
+  w.moment(completionDate);
+  w.flag(due.has_value());
+  if (due) {
+    const auto& [year, month, day, hour, minute, timeZone] = *due;
+    for (const auto* part : {&year, &month, &day, &hour, &minute}) w.optionalNumber(*part);
+    w.optionalText(timeZone);
+  }
+  w.number(static_cast<std::int64_t>(alarms.size()));
+  for (const bridge::Alarm& alarm : alarms) {
+    const auto& [absoluteDate, relativeOffset, storeKey] = alarm;
+    w.moment(absoluteDate);
+    w.optionalNumber(relativeOffset);
+    w.optionalNumber(storeKey);
+  }
+}
+
+void readReminder(Reader& r, bridge::Reminder& reminder) {
+  reminder.identifier = std::string(r.text());
+  reminder.title = r.optionalText();
+  reminder.calendarIdentifier = std::string(r.text());
+  reminder.completed = r.flag();
+  reminder.completionDate = r.moment();
+  if (r.flag()) {
+    bridge::DueComponents& due = reminder.due.emplace();
+    for (auto* part : {&due.year, &due.month, &due.day, &due.hour, &due.minute}) {
+      *part = r.optionalNumber<long long>();
+    }
+    due.timeZone = r.optionalText();
+  }
+  const std::size_t alarms = r.count();
+  for (std::size_t i = 0; i < alarms && r.ok(); ++i) {
+    bridge::Alarm& alarm = reminder.alarms.emplace_back();
+    alarm.absoluteDate = r.moment();
+    alarm.relativeOffset = r.optionalNumber<long long>();
+    alarm.storeKey = r.optionalNumber<int>();
+  }
+}
+
+}  // namespace
+
+bool overlapsWindow(Moment start, Moment end, Moment from, Moment to) {
+  if (start >= to) return false;
+  return end > from || (end == start && start >= from);
+}
+
+std::string encodeEvents(const std::vector<bridge::Event>& events) {
+  Writer w;
+  w.number(static_cast<std::int64_t>(events.size()));
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    w.moment(events[i].start);
+    w.moment(events[i].end);
+    const bool likePrevious = i > 0 && sameBody(events[i], events[i - 1]);
+    w.flag(likePrevious);
+    if (!likePrevious) writeEventBody(w, events[i]);
+  }
+  return w.take();
+}
+
+bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out) {
+  Reader r(text);
+  const std::size_t count = r.count();
+  bridge::Event body;
+  for (std::size_t i = 0; i < count && r.ok(); ++i) {
+    const auto start = r.moment(), end = r.moment();
+    const bool likePrevious = r.flag();
+    if (likePrevious && i == 0) return false;
+    if (!likePrevious) readEventBody(r, body);
+    // Occurrences always carry both times; one without them is kept only if the reading
+    // would have given it for any window, which it never does.
+    if (!r.ok() || !start || !end || !overlapsWindow(*start, *end, from, to)) continue;
+    bridge::Event& e = out.emplace_back(body);
+    e.start = start;
+    e.end = end;
+  }
+  return r.ok() && r.atEnd();
+}
+
+std::string encodeTodos(const std::vector<FoundTodo>& todos) {
+  Writer w;
+  w.number(static_cast<std::int64_t>(todos.size()));
+  for (const FoundTodo& todo : todos) {
+    writeReminder(w, todo.reminder);
+    const auto& [identity, fileStem, occurrence] = todo.place;
+    (void)fileStem;
+    w.text(identity);
+    w.number(occurrence);
+  }
+  return w.take();
+}
+
+bool decodeTodos(std::string_view text, const std::string& fileStem, std::vector<FoundTodo>& out) {
+  Reader r(text);
+  const std::size_t count = r.count();
+  for (std::size_t i = 0; i < count && r.ok(); ++i) {
+    FoundTodo& todo = out.emplace_back();
+    readReminder(r, todo.reminder);
+    todo.place.identity = std::string(r.text());
+    todo.place.fileStem = fileStem;
+    todo.place.occurrence = static_cast<int>(r.number());
+  }
+  return r.ok() && r.atEnd();
+}
+
+}  // namespace halvik::store

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <future>
+#include <vector>
+
+#include "bridge/calendar_store.h"
+
+namespace halvik::store {
+
+// Every reminder of every list, as one search read them.
+using RemindersReading = std::shared_future<std::vector<bridge::Reminder>>;
+
+using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
+ReminderFilter openReminders();
+ReminderFilter remindersCompletedSince(bridge::Moment since);
+
+// Calls `found`, from a thread of its own as the platform's searches do, with the reminders
+// of `reading` in the chosen lists that `keep` passes, once the reading is done. It holds
+// copies of all it uses, so it may outlive the store and the operation that started it.
+void searchReminders(const RemindersReading& reading, bridge::CalendarStore::CalendarChoice lists,
+                     ReminderFilter keep, bridge::CalendarStore::RemindersFound found);
+
+}  // namespace halvik::store
