@@ -103,8 +103,14 @@ TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
   std::ofstream(root + "/reminders/home/b.ics")
       << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
   struct DataHome {
-    explicit DataHome(const std::string& path) { setenv("XDG_DATA_HOME", path.c_str(), 1); }
-    ~DataHome() { unsetenv("XDG_DATA_HOME"); }
+    explicit DataHome(const std::string& path) {
+      setenv("XDG_DATA_HOME", path.c_str(), 1);
+      setenv("XDG_CACHE_HOME", (path + "/cache").c_str(), 1);
+    }
+    ~DataHome() {
+      unsetenv("XDG_DATA_HOME");
+      unsetenv("XDG_CACHE_HOME");
+    }
   } dataHome(data.path());
   const std::pair<const char*, std::string> requests[] = {
       {"lists", "home"},
@@ -140,19 +146,23 @@ TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
     fs::create_directories(data + kind + "/home");
     fs::permissions(data + kind, fs::perms::owner_all);
   }
+  std::ofstream(data + "/halvik/reminders/home/a.ics")
+      << "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:a\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
   const std::string copy = folder / "halvik-eventkit";
   const std::string module = folder / "halvik-eventkit-ical.so";
   fs::copy_file(bridge(), copy);
   const auto ask = [&](const char* request) {
-    return Json::parse(runProcess({"/usr/bin/env", "XDG_DATA_HOME=" + data, copy}, request).out);
+    // Without a cache, so that reading the file always takes the module.
+    return Json::parse(
+        runProcess({"/usr/bin/env", "-u", "HOME", "-u", "XDG_CACHE_HOME", "XDG_DATA_HOME=" + data, copy}, request).out);
   };
-  const char* lists = R"({"v":1,"op":"lists"})";
+  const char* reading = R"({"v":1,"op":"reminders"})";
   const Json unopened = Json::parse(
       R"({"v":1,"ok":false,"error":{"code":"failed","message":"The calendar store could not be opened"}})");
   EXPECT_EQ(ask(status)["reminders"], "full");
-  EXPECT_EQ(ask(lists), unopened);
+  EXPECT_EQ(ask(reading), unopened);
   fs::create_symlink(HALVIK_STORE_MODULE_PATH, module);
-  EXPECT_EQ(ask(lists), unopened);
+  EXPECT_EQ(ask(reading), unopened);
   fs::remove(module);
   fs::copy_file(HALVIK_STORE_MODULE_PATH, module);
   const std::pair<fs::perms, bool> table[] = {
@@ -163,9 +173,9 @@ TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
   for (const auto& [mode, loads] : table) {
     SCOPED_TRACE(static_cast<int>(mode));
     fs::permissions(module, mode);
-    EXPECT_EQ(ask(lists) != unopened, loads);
+    EXPECT_EQ(ask(reading) != unopened, loads);
   }
-  EXPECT_EQ(ask(lists)["lists"][0]["id"], "home");
+  EXPECT_EQ(ask(reading)["reminders"][0]["id"], "a");
 }
 
 }  // namespace

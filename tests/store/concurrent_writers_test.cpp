@@ -46,9 +46,13 @@ class Bridges {
   explicit Bridges(std::string dataHome) {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
-      if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("TZ=", 0) != 0) env_.push_back(entry);
+      if (entry.rfind("XDG_DATA_HOME=", 0) != 0 && entry.rfind("XDG_CACHE_HOME=", 0) != 0 &&
+          entry.rfind("TZ=", 0) != 0) {
+        env_.push_back(entry);
+      }
     }
     env_.push_back("XDG_DATA_HOME=" + dataHome);
+    env_.push_back("XDG_CACHE_HOME=" + dataHome + "/cache");
     env_.push_back("TZ=UTC");
   }
 
