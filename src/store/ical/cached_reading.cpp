@@ -98,12 +98,12 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
                                                                 const ReadEvents& read) {
   const std::string& path = item.path;
   std::vector<bridge::Event> events;
-  const auto key = folder_ ? fileKeyOf(path) : std::nullopt;
+  const CachedFile* entry = folder_ ? cache_.find(nameOf(path)) : nullptr;
   bool seenBefore = false, keepsThePresent = false;
-  if (key) {
-    if (const CachedFile* kept = cache_.find(nameOf(path)); kept && kept->key == *key) {
-      const Span span{kept->from, kept->to};
-      if (span.holds(from, to) && decodeEvents(kept->records, from, to, events)) {
+  if (entry) {
+    if (const auto key = fileKeyOf(path); key && entry->key == *key) {
+      const Span span{entry->from, entry->to};
+      if (span.holds(from, to) && decodeEvents(entry->records, from, to, events)) {
         ++reused_;
         return events;
       }
@@ -115,9 +115,11 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
   if (!read) return std::nullopt;
   const auto file = readItemFile(path, maxFileBytes_);
   if (!file) {
-    learn(path, std::nullopt);
+    learnUnread(path, [] { return encodeEvents({}); });
     return events;
   }
+  // The version read, as its handle told it.
+  const std::optional<FileKey> key = folder_ ? std::optional(keyOf(file->stamp)) : std::nullopt;
   // A file seen for the first time is read as cheaply as without a cache: only what can
   // reach the window is parsed, and only for the window. Seen again, unchanged, with
   // another window, it is parsed for the whole horizon, and later windows in that horizon
@@ -155,10 +157,9 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
 std::optional<std::vector<FoundTodo>> CachedReading::todos(const ItemPath& item, const ReadTodos& read) {
   const std::string& path = item.path;
   std::vector<FoundTodo> todos;
-  const auto key = folder_ ? fileKeyOf(path) : std::nullopt;
-  if (key) {
-    if (const CachedFile* kept = cache_.find(nameOf(path));
-        kept && kept->key == *key && decodeTodos(kept->records, stemOf(path), todos)) {
+  if (const CachedFile* kept = folder_ ? cache_.find(nameOf(path)) : nullptr) {
+    if (const auto key = fileKeyOf(path);
+        key && kept->key == *key && decodeTodos(kept->records, stemOf(path), todos)) {
       ++reused_;
       return todos;
     }
@@ -167,12 +168,24 @@ std::optional<std::vector<FoundTodo>> CachedReading::todos(const ItemPath& item,
   if (!read) return std::nullopt;
   const auto file = readItemFile(path, maxFileBytes_);
   if (!file) {
-    learn(path, std::nullopt);
+    learnUnread(path, [] { return encodeTodos({}); });
     return todos;
   }
   todos = read(file->text, sourceOf(item));
-  if (key) learn(path, key, {}, {}, encodeTodos(todos));
+  if (folder_) learn(path, keyOf(file->stamp), {}, {}, encodeTodos(todos));
   return todos;
+}
+
+// A file too long to read yields nothing for as long as it keeps its key; any other file
+// that could not be read is forgotten, and tried again next time.
+void CachedReading::learnUnread(const std::string& path, const std::function<std::string()>& nothing) {
+  if (!folder_) return;
+  const auto key = fileKeyOf(path);
+  if (key && static_cast<std::uint64_t>(key->size) > maxFileBytes_) {
+    learn(path, key, Moment::min(), Moment::max(), nothing());
+  } else {
+    learn(path, std::nullopt);
+  }
 }
 
 void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths) {

@@ -68,6 +68,7 @@ class CachedReading {
   // Records what a miss found: the file's records, or none to forget the file.
   void learn(const std::string& path, std::optional<FileKey> key, bridge::Moment from = {},
              bridge::Moment to = {}, std::string records = {});
+  void learnUnread(const std::string& path, const std::function<std::string()>& nothing);
 
   std::string kindFolder_;
   std::optional<CacheFolder> folder_;

@@ -79,6 +79,11 @@ std::optional<FileKey> fileKeyOf(const std::string& path) {
                  info.st_ctim.tv_nsec};
 }
 
+FileKey keyOf(const FileStamp& stamp) {
+  return FileKey{static_cast<std::uint64_t>(stamp.inode), static_cast<std::int64_t>(stamp.size),
+                 stamp.modifiedSeconds, stamp.modifiedNanoseconds, stamp.changedSeconds, stamp.changedNanoseconds};
+}
+
 void ItemCache::adopt(std::string adopted) {
   files_.clear();
   adoptedWhole_ = false;

@@ -12,6 +12,7 @@
 
 #include "bridge/moment.h"
 #include "store/ical/cache_identity.h"
+#include "store/ical/item_files.h"
 
 namespace halvik::store {
 
@@ -28,6 +29,8 @@ struct FileKey {
 
 // The key of a regular file, following links; none for anything else or a missing file.
 std::optional<FileKey> fileKeyOf(const std::string& path);
+// The key of the version that was read.
+FileKey keyOf(const FileStamp& stamp);
 
 // One item file's records as a run left them (see item_records.h).
 struct CachedFile {

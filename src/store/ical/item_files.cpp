@@ -16,8 +16,13 @@ namespace halvik::store {
 namespace {
 
 FileStamp stampFrom(const struct stat& info) {
-  return {info.st_ino, info.st_size, static_cast<long long>(info.st_mtim.tv_sec),
-          info.st_mtim.tv_nsec, static_cast<mode_t>(info.st_mode & 07777)};
+  return {info.st_ino,
+          info.st_size,
+          static_cast<long long>(info.st_mtim.tv_sec),
+          info.st_mtim.tv_nsec,
+          static_cast<mode_t>(info.st_mode & 07777),
+          static_cast<long long>(info.st_ctim.tv_sec),
+          info.st_ctim.tv_nsec};
 }
 
 // A hidden name ending in .tmp: no reader of the folder takes it for an item.
@@ -73,13 +78,14 @@ void removeStaleTemporaries(const std::string& folder, std::chrono::system_clock
   closedir(dir);
 }
 
-int openRegularFile(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+int openRegularFile(const std::string& path, struct stat* info) {
+  struct stat own {};
+  if (info == nullptr) info = &own;
+  if (stat(path.c_str(), info) != 0 || !S_ISREG(info->st_mode)) return -1;
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   // Checked again on the handle: the name may have been given to something else between.
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (fstat(fd, info) != 0 || !S_ISREG(info->st_mode)) {
     close(fd);
     return -1;
   }
@@ -93,11 +99,11 @@ std::optional<FileStamp> stampOf(const std::string& path) {
 }
 
 std::optional<ItemFile> readItemFile(const std::string& path, std::size_t maxBytes) {
-  const int fd = openRegularFile(path);
-  if (fd < 0) return std::nullopt;
   struct stat info {};
+  const int fd = openRegularFile(path, &info);
+  if (fd < 0) return std::nullopt;
   std::optional<ItemFile> file;
-  if (fstat(fd, &info) == 0 && static_cast<std::size_t>(info.st_size) <= maxBytes) {
+  if (static_cast<std::size_t>(info.st_size) <= maxBytes) {
     ItemFile read{path, std::string(static_cast<std::size_t>(info.st_size), '\0'), stampFrom(info)};
     std::size_t at = 0;
     while (at < read.text.size()) {

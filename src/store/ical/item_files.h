@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,6 +18,11 @@ struct FileStamp {
   long long modifiedSeconds = 0;
   long modifiedNanoseconds = 0;
   mode_t mode = 0;
+  // The change time, which moves with every write and rename even when the modification
+  // time is set back; not part of the version compared before a save, as vdirsyncer's etag
+  // is not.
+  long long changedSeconds = 0;
+  long changedNanoseconds = 0;
   bool operator==(const FileStamp& other) const {
     return inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds &&
            modifiedNanoseconds == other.modifiedNanoseconds;
@@ -32,7 +38,8 @@ struct ItemFile {
 // A read-only handle on `path` (links followed) if it is a regular file, else -1. Opened
 // without waiting, so that a FIFO or device named like an item or metadata file can never
 // hold a reader up.
-int openRegularFile(const std::string& path);
+// `info`, when given, is what the handle's fstat gave.
+int openRegularFile(const std::string& path, struct stat* info = nullptr);
 
 // The file's text with the stamp it had when read; none when it cannot be read, is not a
 // regular file, or is longer than `maxBytes`.
