@@ -71,7 +71,7 @@ CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const
   folder_ = CacheFolder::open(settings->folder, storeRoot);
   if (!folder_) return;
   fileName_ = fileNameFor(kindFolder);
-  if (const auto text = folder_->read(fileName_)) cache_.adopt(*text);
+  if (auto text = folder_->read(fileName_)) cache_.adopt(std::move(*text));
 }
 
 std::string_view CachedReading::nameOf(const std::string& path) const {
