@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -176,6 +178,43 @@ TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
     EXPECT_EQ(ask(reading) != unopened, loads);
   }
   EXPECT_EQ(ask(reading)["reminders"][0]["id"], "a");
+}
+
+
+// What the Linux store keeps between runs lets a warm bridge answer without loading the
+// module that parses files: the loader's own report (LD_DEBUG) shows whether it, and with it
+// libical, was loaded.
+TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
+  TemporaryFolder folder;
+  const std::string data = folder / "data";
+  const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+  for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) fs::create_directories(data + kind);
+  std::ofstream(data + "/halvik/calendars/work/meeting.ics")
+      << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20261210T090000Z\r\n"
+      << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const std::string chore = data + "/halvik/reminders/home/chore.ics";
+  std::ofstream(chore) << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  // Files changed in the last two seconds are read but never kept.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const auto run = [&](const char* request) {
+    const ProcessResult result = runProcess({"/usr/bin/env", "LD_DEBUG=files", "XDG_DATA_HOME=" + data,
+                                             "XDG_CACHE_HOME=" + (folder / "cache"), "TZ=UTC", bridge()},
+                                            request);
+    // The module is loaded through a descriptor, so it is libical that names it.
+    return std::pair{Json::parse(result.out), result.err.find("libical") != std::string::npos};
+  };
+  for (const char* request : {R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
+                              R"({"v":1,"op":"reminders"})"}) {
+    SCOPED_TRACE(request);
+    const auto [first, firstLoads] = run(request);
+    const auto [warm, warmLoads] = run(request);
+    EXPECT_TRUE(firstLoads);
+    EXPECT_FALSE(warmLoads);
+    EXPECT_EQ(warm, first);
+    EXPECT_EQ(warm["ok"], true);
+  }
+  ASSERT_EQ(utimensat(AT_FDCWD, chore.c_str(), nullptr, 0), 0);
+  EXPECT_TRUE(run(R"({"v":1,"op":"reminders"})").second) << "a touched file is read again";
 }
 
 }  // namespace
