@@ -5,6 +5,7 @@
 #include "store/ical/ical_module.h"
 #include "store/lazy_ical_store.h"
 #include "store/module_file.h"
+#include "store/one_shot_allocator.h"
 
 namespace halvik::store {
 namespace {
@@ -19,6 +20,7 @@ IcalModuleLoader& icalModule() {
 }  // namespace
 
 std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
+  tuneAllocatorForOneShotRun();
   return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule(), CacheSettings::fromEnvironment(),
                                          besideExecutable(icalModuleFile).value_or(""), [] {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());

@@ -87,7 +87,7 @@ void LazyIcalStore::fetchIncompleteReminders(const CalendarChoice& lists, Remind
     CachedReading reading = cachedReading(bridge::EntityType::reminder);
     const auto paths = itemPaths(root_.kindFolder(bridge::EntityType::reminder), std::nullopt);
     if (auto reminders = remindersOfFiles(reading, paths, {})) {
-      std::promise<std::vector<bridge::Reminder>> ready;
+      std::promise<std::vector<FoundTodo>> ready;
       ready.set_value(std::move(*reminders));
       lastReading_ = ready.get_future().share();
       searchReminders(*lastReading_, lists, openReminders(), std::move(found));

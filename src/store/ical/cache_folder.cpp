@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,22 +87,31 @@ CacheFolder::~CacheFolder() {
   if (fd_ >= 0) close(fd_);
 }
 
-std::optional<std::string> CacheFolder::read(const std::string& name) const {
+MappedText::MappedText(MappedText&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+MappedText& MappedText::operator=(MappedText&& other) noexcept {
+  std::swap(data_, other.data_);
+  std::swap(size_, other.size_);
+  return *this;
+}
+
+MappedText::~MappedText() {
+  if (data_ != nullptr) munmap(const_cast<void*>(data_), size_);
+}
+
+std::optional<MappedText> CacheFolder::read(const std::string& name) const {
   const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::optional<std::string> text;
+  std::optional<MappedText> text;
   struct stat info {};
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && isOwn(info)) {
-    std::string read(static_cast<std::size_t>(info.st_size), '\0');
-    std::size_t at = 0;
-    while (at < read.size()) {
-      const ssize_t n = ::read(fd, read.data() + at, read.size() - at);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      at += static_cast<std::size_t>(n);
+    const auto size = static_cast<std::size_t>(info.st_size);
+    if (size == 0) {
+      text.emplace();
+    } else if (void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0); data != MAP_FAILED) {
+      text.emplace(data, size);
     }
-    read.resize(at);
-    text = std::move(read);
   }
   close(fd);
   return text;

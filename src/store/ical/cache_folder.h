@@ -1,9 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace halvik::store {
+
+// A file's whole text mapped read-only from the page cache: nothing is copied, and none of
+// the process's own memory is faulted in for it. Cache files are only ever replaced by a
+// rename, never changed in place, so the text stays whole for as long as it is mapped.
+class MappedText {
+ public:
+  MappedText() = default;
+  MappedText(const void* data, std::size_t size) : data_(data), size_(size) {}
+  MappedText(MappedText&& other) noexcept;
+  MappedText& operator=(MappedText&& other) noexcept;
+  MappedText(const MappedText&) = delete;
+  ~MappedText();
+  std::string_view text() const { return {static_cast<const char*>(data_), size_}; }
+
+ private:
+  const void* data_ = nullptr;
+  std::size_t size_ = 0;
+};
 
 // The user's own folder for what the store keeps between runs, opened once and used only
 // through that handle, so that a link planted later in its place is never followed.
@@ -25,7 +45,7 @@ class CacheFolder {
 
   // The whole text of a file of the user's own in the folder; none when there is no such
   // regular file or it cannot be read.
-  std::optional<std::string> read(const std::string& name) const;
+  std::optional<MappedText> read(const std::string& name) const;
 
   // Replaces the file with `text`, mode 0600, in one rename: readers see the old or the new
   // text whole, and of two writers at once one whole text stays.

@@ -227,7 +227,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
   return events;
 }
 
-std::optional<std::vector<bridge::Reminder>> remindersOfFiles(CachedReading& reading,
+std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
                                                               const std::vector<ItemPath>& paths,
                                                               const CachedReading::ReadTodos& read) {
   auto todos = collectFromItemFiles<FoundTodo>(paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) {
@@ -239,10 +239,7 @@ std::optional<std::vector<bridge::Reminder>> remindersOfFiles(CachedReading& rea
   if (!todos) return std::nullopt;
   reading.finish(std::nullopt, paths);
   giveIdentifiers(*todos);
-  std::vector<bridge::Reminder> reminders;
-  reminders.reserve(todos->size());
-  for (FoundTodo& todo : *todos) reminders.push_back(std::move(todo.reminder));
-  return reminders;
+  return todos;
 }
 
 }  // namespace halvik::store

@@ -98,7 +98,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
 
 // Every reminder of the whole store, with their identifiers given (see giveIdentifiers);
 // none as for events.
-std::optional<std::vector<bridge::Reminder>> remindersOfFiles(CachedReading& reading,
+std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
                                                               const std::vector<ItemPath>& paths,
                                                               const CachedReading::ReadTodos& read);
 

@@ -71,7 +71,7 @@ std::vector<FoundTodo> todosIn(icalcomponent* calendar, const ItemSource& source
 // depend on the lists asked for.
 RemindersReading readReminders(StoreRoot root, ItemLimits limits, std::optional<CacheSettings> cache,
                                bridge::Moment now) {
-  std::promise<std::vector<bridge::Reminder>> promise;
+  std::promise<std::vector<FoundTodo>> promise;
   RemindersReading reading = promise.get_future().share();
   std::thread([root = std::move(root), limits, cache = std::move(cache), now, promise = std::move(promise)]() mutable {
     const std::string kindFolder = root.kindFolder(EntityType::reminder);

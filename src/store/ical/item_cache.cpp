@@ -84,11 +84,19 @@ FileKey keyOf(const FileStamp& stamp) {
                  stamp.modifiedSeconds, stamp.modifiedNanoseconds, stamp.changedSeconds, stamp.changedNanoseconds};
 }
 
-void ItemCache::adopt(std::string adopted) {
+void ItemCache::adopt(std::string text) {
+  adoptedCopy_ = std::move(text);
+  adoptText(adoptedCopy_);
+}
+
+void ItemCache::adopt(MappedText text) {
+  adoptedMap_ = std::move(text);
+  adoptText(adoptedMap_.text());
+}
+
+void ItemCache::adoptText(std::string_view text) {
   files_.clear();
   adoptedWhole_ = false;
-  adopted_ = std::move(adopted);
-  const std::string_view text = adopted_;
   if (text.size() < sizeof magic + 8 || std::memcmp(text.data(), magic, sizeof magic) != 0) return;
   const std::string_view body = text.substr(0, text.size() - 8);
   std::uint64_t stored;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/moment.h"
+#include "store/ical/cache_folder.h"
 #include "store/ical/cache_identity.h"
 #include "store/ical/item_files.h"
 
@@ -52,6 +53,7 @@ class ItemCache {
   // Takes the entries of a text that `text()` wrote. A text that is truncated, corrupt, of
   // another format or another identity leaves the cache empty.
   void adopt(std::string text);
+  void adopt(MappedText text);
 
   const CachedFile* find(std::string_view name) const;
   // Keeps a copy of the name; the records are taken over.
@@ -76,7 +78,9 @@ class ItemCache {
   CacheIdentity identity_;
   std::string dependencies_;  // as written, and as checked when adopted
   bool adoptedWhole_ = false;
-  std::string adopted_;
+  std::string adoptedCopy_;
+  MappedText adoptedMap_;
+  void adoptText(std::string_view text);
   std::deque<std::string> owned_;
   std::unordered_map<std::string_view, CachedFile> files_;
 };

@@ -47,7 +47,11 @@ std::optional<std::vector<Item>> collectFromItemFiles(const std::vector<ItemPath
   constexpr std::size_t filesPerWorker = 256;
   const std::size_t workers = std::clamp<std::size_t>(
       std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);
+  // Most files hold one item: the first part has room for all of them, so that the others
+  // join it without moving it, and no item is moved twice.
   std::vector<std::vector<Item>> parts(workers);
+  parts[0].reserve(paths.size());
+  for (std::size_t w = 1; w < workers; ++w) parts[w].reserve(paths.size() / workers + 1);
   std::atomic<bool> gaveUp{false};
   const auto work = [&](std::size_t worker) {
     const std::size_t begin = paths.size() * worker / workers, end = paths.size() * (worker + 1) / workers;
@@ -60,9 +64,9 @@ std::optional<std::vector<Item>> collectFromItemFiles(const std::vector<ItemPath
   work(0);
   for (std::thread& t : helpers) t.join();
   if (gaveUp) return std::nullopt;
-  std::vector<Item> all;
-  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(all));
-  return all;
+  std::vector<Item>& all = parts[0];
+  for (std::size_t w = 1; w < workers; ++w) std::move(parts[w].begin(), parts[w].end(), std::back_inserter(all));
+  return std::move(all);
 }
 
 }  // namespace halvik::store

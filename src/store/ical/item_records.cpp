@@ -81,6 +81,10 @@ class Reader {
     if (!flag()) return std::nullopt;
     return std::string(text());
   }
+  void skipOptionalText() {
+    if (flag()) text();
+  }
+  std::string_view rest() const { return rest_; }
   // A count of items, each at least one byte long: larger counts than the text can hold are
   // corruption, not a reason to reserve memory.
   std::size_t count() {
@@ -130,6 +134,17 @@ void readEventBody(Reader& r, bridge::Event& e) {
   e.allDay = r.flag();
   e.location = r.optionalText();
   e.url = r.optionalText();
+}
+
+// Passes over what writeEventBody wrote, checking it as readEventBody would.
+void skipEventBody(Reader& r) {
+  r.skipOptionalText();
+  r.text();
+  r.skipOptionalText();
+  r.skipOptionalText();
+  r.flag();
+  r.skipOptionalText();
+  r.skipOptionalText();
 }
 
 bool sameBody(const bridge::Event& a, const bridge::Event& b) {
@@ -205,16 +220,28 @@ std::string encodeEvents(const std::vector<bridge::Event>& events) {
 bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out) {
   Reader r(text);
   const std::size_t count = r.count();
-  bridge::Event body;
+  // Most occurrences lie outside the window: a body is only passed over, without making
+  // its strings, until an occurrence in the window needs it.
+  std::string_view bodyText;
+  std::optional<bridge::Event> body;
   for (std::size_t i = 0; i < count && r.ok(); ++i) {
     const auto start = r.moment(), end = r.moment();
     const bool likePrevious = r.flag();
     if (likePrevious && i == 0) return false;
-    if (!likePrevious) readEventBody(r, body);
+    if (!likePrevious) {
+      bodyText = r.rest();
+      skipEventBody(r);
+      bodyText = bodyText.substr(0, bodyText.size() - r.rest().size());
+      body.reset();
+    }
     // Occurrences always carry both times; one without them is kept only if the reading
     // would have given it for any window, which it never does.
     if (!r.ok() || !start || !end || !overlapsWindow(*start, *end, from, to)) continue;
-    bridge::Event& e = out.emplace_back(body);
+    if (!body) {
+      Reader bodyReader(bodyText);
+      readEventBody(bodyReader, body.emplace());
+    }
+    bridge::Event& e = out.emplace_back(*body);
     e.start = start;
     e.end = end;
   }

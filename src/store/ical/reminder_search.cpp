@@ -27,7 +27,9 @@ void searchReminders(const RemindersReading& reading, bridge::CalendarStore::Cal
   std::thread([reminders = reading, lists = std::move(lists), keep = std::move(keep),
                found = std::move(found)] {
     std::vector<bridge::Reminder> kept;
-    for (const bridge::Reminder& r : reminders.get()) {
+    kept.reserve(reminders.get().size());
+    for (const FoundTodo& todo : reminders.get()) {
+      const bridge::Reminder& r = todo.reminder;
       if (inChoice(r.calendarIdentifier, lists) && keep(r)) kept.push_back(r);
     }
     found(std::move(kept));

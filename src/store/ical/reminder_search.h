@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
+#include "store/ical/reminder_identifiers.h"
 
 namespace halvik::store {
 
-// Every reminder of every list, as one search read them.
-using RemindersReading = std::shared_future<std::vector<bridge::Reminder>>;
+// Every reminder of every list, as one search read them, with their places (kept as they
+// were read: copying them out would cost a warm run as much as decoding them did).
+using RemindersReading = std::shared_future<std::vector<FoundTodo>>;
 
 using ReminderFilter = std::function<bool(const bridge::Reminder&)>;
 ReminderFilter openReminders();

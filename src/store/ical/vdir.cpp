@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -122,20 +123,29 @@ std::vector<Collection> collections(const std::string& kindFolder) {
 }
 
 std::vector<std::string> itemFiles(const std::string& collectionPath) {
-  std::vector<std::string> files;
+  std::vector<std::string> names;
   DIR* folder = opendir(collectionPath.c_str());
-  if (folder == nullptr) return files;
+  if (folder == nullptr) return names;
   while (const dirent* entry = readdir(folder)) {
-    const std::string name = entry->d_name;
+    std::string name = entry->d_name;
     if (name.empty() || name[0] == '.' || name.size() <= 4 ||
         name.compare(name.size() - 4, 4, ".ics") != 0) {
       continue;
     }
-    files.push_back(collectionPath + "/" + name);
+    names.push_back(std::move(name));
   }
   closedir(folder);
-  std::sort(files.begin(), files.end());
-  return files;
+  // Sorted by name alone, which orders the paths alike (comparing whole paths compares
+  // their shared folder part over and over), and by position, which moves less than the
+  // names would.
+  std::vector<std::uint32_t> order(names.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+  const std::string folderPrefix = collectionPath + "/";
+  std::vector<std::string> paths;
+  paths.reserve(names.size());
+  for (std::uint32_t i : order) paths.push_back(folderPrefix + names[i]);
+  return paths;
 }
 
 }  // namespace halvik::store
