@@ -9,7 +9,6 @@ void tuneAllocatorForOneShotRun() {
   mallopt(M_MMAP_THRESHOLD, largeBlock);
   mallopt(M_TRIM_THRESHOLD, largeBlock);
   mallopt(M_TOP_PAD, 16 << 20);
-  mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace halvik::store

@@ -188,6 +188,10 @@ void CachedReading::learnUnread(const std::string& path, const std::function<std
   }
 }
 
+void CachedReading::expectFiles(std::size_t files) {
+  if (folder_) learned_.reserve(files);
+}
+
 void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths) {
   if (!folder_) return;
   // The common case, every file of the whole cache found unchanged, costs nothing more.
@@ -200,9 +204,10 @@ void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, 
   });
   bool changed = !gone.empty();
   for (std::string_view name : gone) cache_.erase(name);
+  cache_.reserve(learned_.size());
   for (Learned& file : learned_) {
     if (file.key) {
-      cache_.put(file.name, *file.key, file.from, file.to, std::move(file.records));
+      cache_.put(std::move(file.name), *file.key, file.from, file.to, std::move(file.records));
       changed = true;
     } else {
       changed = cache_.erase(file.name) || changed;
@@ -216,6 +221,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
                                                         const bridge::CalendarStore::CalendarChoice& choice,
                                                         Moment from, Moment to,
                                                         const CachedReading::ReadEvents& read) {
+  reading.expectFiles(paths.size());
   auto events = collectFromItemFiles<bridge::Event>(paths, [&](const ItemPath& item, std::vector<bridge::Event>& out) {
     auto found = reading.events(item, from, to, read);
     if (!found) return false;
@@ -230,6 +236,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
 std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
                                                               const std::vector<ItemPath>& paths,
                                                               const CachedReading::ReadTodos& read) {
+  reading.expectFiles(paths.size());
   auto todos = collectFromItemFiles<FoundTodo>(paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) {
     auto found = reading.todos(item, read);
     if (!found) return false;

@@ -58,6 +58,9 @@ class CachedReading {
   // The file's to-dos, all of them; none as for events.
   std::optional<std::vector<FoundTodo>> todos(const ItemPath& item, const ReadTodos& read);
 
+  // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
+  void expectFiles(std::size_t files);
+
   // Keeps what this run learned, if anything: for the collections it read (all of them when
   // `choice` is none), exactly the files of `paths`.
   void finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths);

@@ -132,17 +132,22 @@ const CachedFile* ItemCache::find(std::string_view name) const {
   return found == files_.end() ? nullptr : &found->second;
 }
 
-void ItemCache::put(std::string_view name, const FileKey& key, bridge::Moment from, bridge::Moment to,
+void ItemCache::put(std::string name, const FileKey& key, bridge::Moment from, bridge::Moment to,
                     std::string records) {
   const CachedFile file{key, from, to, owned_.emplace_back(std::move(records))};
   files_.erase(name);
-  files_.emplace(owned_.emplace_back(name), file);
+  files_.emplace(owned_.emplace_back(std::move(name)), file);
 }
 
 bool ItemCache::erase(std::string_view name) { return files_.erase(name) > 0; }
 
 std::string ItemCache::text() const {
-  std::string out(magic, sizeof magic);
+  // Sized first: grown by doubling, the text would fault in twice its size.
+  std::size_t size = 1024 + identity_.fixed.size() + 2 * dependencies_.size();
+  for (const auto& [name, file] : files_) size += name.size() + file.records.size() + 12 * sizeof(std::int64_t);
+  std::string out;
+  out.reserve(size);
+  out.append(magic, sizeof magic);
   putNumber(out, formatVersion);
   const std::string& dependencies = identity_.dependencies ? *identity_.dependencies : dependencies_;
   putText(out, identity_.fixed);

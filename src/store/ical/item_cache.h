@@ -56,9 +56,10 @@ class ItemCache {
   void adopt(MappedText text);
 
   const CachedFile* find(std::string_view name) const;
-  // Keeps a copy of the name; the records are taken over.
-  void put(std::string_view name, const FileKey& key, bridge::Moment from, bridge::Moment to,
-           std::string records);
+  // The name and the records are taken over.
+  void put(std::string name, const FileKey& key, bridge::Moment from, bridge::Moment to, std::string records);
+  // Room for this many more entries, so that adding them does not rebuild the index.
+  void reserve(std::size_t more) { files_.reserve(files_.size() + more); }
   bool erase(std::string_view name);  // false: there was no such entry
   template <typename Visit>
   void forEach(Visit visit) const {
