@@ -154,26 +154,28 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
   return events;
 }
 
-std::optional<std::vector<FoundTodo>> CachedReading::todos(const ItemPath& item, const ReadTodos& read) {
+bool CachedReading::todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out) {
   const std::string& path = item.path;
-  std::vector<FoundTodo> todos;
+  const std::size_t before = out.size();
   if (const CachedFile* kept = folder_ ? cache_.find(nameOf(path)) : nullptr) {
+    // Decoded straight into the answer's list: most files hold one to-do.
     if (const auto key = fileKeyOf(path);
-        key && kept->key == *key && decodeTodos(kept->records, stemOf(path), todos)) {
+        key && kept->key == *key && decodeTodos(kept->records, stemOf(path), out)) {
       ++reused_;
-      return todos;
+      return true;
     }
-    todos.clear();
+    out.resize(before);
   }
-  if (!read) return std::nullopt;
+  if (!read) return false;
   const auto file = readItemFile(path, maxFileBytes_);
   if (!file) {
     learnUnread(path, [] { return encodeTodos({}); });
-    return todos;
+    return true;
   }
-  todos = read(file->text, sourceOf(item));
+  std::vector<FoundTodo> todos = read(file->text, sourceOf(item));
   if (folder_) learn(path, keyOf(file->stamp), {}, {}, encodeTodos(todos));
-  return todos;
+  std::move(todos.begin(), todos.end(), std::back_inserter(out));
+  return true;
 }
 
 // A file too long to read yields nothing for as long as it keeps its key; any other file
@@ -237,12 +239,8 @@ std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
                                                               const std::vector<ItemPath>& paths,
                                                               const CachedReading::ReadTodos& read) {
   reading.expectFiles(paths.size());
-  auto todos = collectFromItemFiles<FoundTodo>(paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) {
-    auto found = reading.todos(item, read);
-    if (!found) return false;
-    std::move(found->begin(), found->end(), std::back_inserter(out));
-    return true;
-  });
+  auto todos = collectFromItemFiles<FoundTodo>(
+      paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) { return reading.todos(item, read, out); });
   if (!todos) return std::nullopt;
   reading.finish(std::nullopt, paths);
   giveIdentifiers(*todos);

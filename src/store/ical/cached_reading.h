@@ -55,8 +55,9 @@ class CachedReading {
   // there is no `read` (a reader that answers only from the cache).
   std::optional<std::vector<bridge::Event>> events(const ItemPath& item, bridge::Moment from, bridge::Moment to,
                                                    const ReadEvents& read);
-  // The file's to-dos, all of them; none as for events.
-  std::optional<std::vector<FoundTodo>> todos(const ItemPath& item, const ReadTodos& read);
+  // Adds the file's to-dos, all of them, to `out`; false, with `out` as it was, as for
+  // events.
+  bool todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out);
 
   // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
   void expectFiles(std::size_t files);

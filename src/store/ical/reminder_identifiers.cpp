@@ -4,7 +4,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <map>
+#include <string_view>
+#include <unordered_map>
 
 namespace halvik::store {
 namespace {
@@ -38,14 +39,16 @@ std::optional<std::string> identityOfQualified(const std::string& identifier) {
 }
 
 void giveIdentifiers(std::vector<FoundTodo>& todos) {
-  std::map<std::string, const FoundTodo*> first;
+  // Keyed by views of the identities in `todos`, which neither moves nor changes them here.
+  std::unordered_map<std::string_view, const FoundTodo*> first;
+  first.reserve(todos.size());
   for (const FoundTodo& todo : todos) {
     const FoundTodo*& holder = first[todo.place.identity];
     const bool namedAfter = todo.place.fileStem == todo.place.identity;
     if (holder == nullptr || (namedAfter && holder->place.fileStem != holder->place.identity)) holder = &todo;
   }
   for (FoundTodo& todo : todos) {
-    todo.reminder.identifier = first[todo.place.identity] == &todo
+    todo.reminder.identifier = first.at(todo.place.identity) == &todo
                                    ? todo.place.identity
                                    : qualifiedIdentifier(todo.place, todo.reminder.calendarIdentifier);
   }
