@@ -2,8 +2,8 @@
 # Times the bridge against khal and todoman on the same generated vdir stores, side by side
 # in one run, with two floors: cat of the same files, and du (process start plus one stat of
 # every item file, the least a correct warm answer can cost). The bridge runs with its cache
-# warm, with an empty cache (the first run on a new store) and without any cache (every file
-# parsed). With a writable /proc/sys/vm/drop_caches (root), it measures again with a cold
+# warm, with an empty cache (the first run on a new store), with one file changed just before
+# (read again, and the cache rewritten) and without any cache (every file parsed). With a writable /proc/sys/vm/drop_caches (root), it measures again with a cold
 # page cache. Last, the bridge's peak memory.
 # Usage: bench/store_benchmark.sh [BRIDGE]   (scripts/install-deps.sh installs hyperfine, khal
 # and todoman)
@@ -80,6 +80,8 @@ CONF
     hyperfine --warmup 2 --min-runs "${RUNS:-10}" --style basic --export-markdown "$work/$request-$n.md" \
       -p true -n "bridge $request, warm cache" "$warm < $store/$request.json" \
       -p "rm -rf $store/first" -n "bridge $request, first run" "$first < $store/$request.json" \
+      -p "touch $(find "$root/$kind" -name '*.ics' | sort | head -n 1)" \
+      -n "bridge $request, warm cache, one file just changed" "$warm < $store/$request.json" \
       -p true -n "bridge $request, no cache" "$uncached < $store/$request.json" \
       -p true -n "du (start + stat of every file)" "du -s $root/$kind" \
       -p true -n "cat $kind" "find $root/$kind -name '*.ics' -exec cat {} +" \
