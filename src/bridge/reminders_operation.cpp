@@ -1,4 +1,5 @@
 #include <memory>
+#include <iterator>
 #include <mutex>
 
 #include "bridge/access.h"
@@ -42,8 +43,9 @@ void collect(BridgeContext& context, const std::shared_ptr<Collected>& collected
           [collected, done](std::optional<std::vector<Reminder>> found) {
             if (found) {
               std::lock_guard guard(collected->lock);
-              collected->reminders.insert(collected->reminders.end(), found->begin(),
-                                          found->end());
+              collected->reminders.insert(collected->reminders.end(),
+                                          std::make_move_iterator(found->begin()),
+                                          std::make_move_iterator(found->end()));
             }
             done();
           });
