@@ -22,7 +22,7 @@ IcalModuleLoader& icalModule() {
 std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
   tuneAllocatorForOneShotRun();
   return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule(), CacheSettings::fromEnvironment(),
-                                         besideExecutable(icalModuleFile).value_or(""), [] {
+                                         icalModule().path(), [] {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
   });
 }

@@ -23,6 +23,8 @@ class IcalModuleLoader {
   // The module, or null when it could not be loaded (see loadModuleEntry). Safe to call
   // from several threads; only the first call loads.
   const IcalModule* module();
+  // The module's file, loaded or not.
+  const std::string& path() const { return path_; }
 
  private:
   std::string path_;

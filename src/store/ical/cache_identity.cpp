@@ -7,7 +7,7 @@
 namespace halvik::store {
 namespace {
 
-std::string stampOf(std::string_view path) {
+std::string stampLine(std::string_view path) {
   const std::string name(path);
   struct stat info {};
   if (stat(name.c_str(), &info) != 0) return name + " missing\n";
@@ -44,7 +44,7 @@ std::string stampsOf(std::string_view paths) {
   std::string stamps;
   while (!paths.empty()) {
     const std::size_t end = paths.find('\n');
-    if (const std::string_view path = paths.substr(0, end); !path.empty()) stamps += stampOf(path);
+    if (const std::string_view path = paths.substr(0, end); !path.empty()) stamps += stampLine(path);
     paths.remove_prefix(end == std::string_view::npos ? paths.size() : end + 1);
   }
   return stamps;
@@ -54,12 +54,12 @@ CacheIdentity cacheIdentity(const std::string& kindFolder, const std::string& mo
                             std::optional<std::string> dependencies) {
   std::string fixed = kindFolder + "\n";
   // The running program, the module that parses files, and the zone data both read.
-  fixed += stampOf("/proc/self/exe") + stampOf(moduleFile);
+  fixed += stampLine("/proc/self/exe") + stampLine(moduleFile);
   const char* tz = getenv("TZ");
   fixed += tz == nullptr ? std::string("TZ unset\n") : "TZ=" + std::string(tz) + "\n";
   const std::string zoneFile = userZoneFile(tz);
-  fixed += linkOf(zoneFile) + stampOf(zoneFile);
-  fixed += stampOf(zoneFolder()) + stampOf(zoneFolder() + "/tzdata.zi");
+  fixed += linkOf(zoneFile) + stampLine(zoneFile);
+  fixed += stampLine(zoneFolder()) + stampLine(zoneFolder() + "/tzdata.zi");
   return {std::move(fixed), std::move(dependencies)};
 }
 

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <unordered_set>
 
+#include "shared/stable_hash.h"
 #include "store/ical/event_prefilter.h"
 #include "store/ical/item_files.h"
 #include "store/ical/item_records.h"
@@ -39,11 +40,9 @@ Span horizonFor(Moment from, Moment to) {
 }
 
 std::string fileNameFor(const std::string& kindFolder) {
-  // FNV-1a: a stable short name per store; the identity inside the file is what is checked.
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : kindFolder) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  // A stable short name per store; the identity inside the file is what is checked.
   char name[32];
-  std::snprintf(name, sizeof name, "items-%016llx", static_cast<unsigned long long>(hash));
+  std::snprintf(name, sizeof name, "items-%016llx", static_cast<unsigned long long>(stableHash(kindFolder)));
   return name;
 }
 
@@ -223,7 +222,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
                                                         const bridge::CalendarStore::CalendarChoice& choice,
                                                         Moment from, Moment to,
                                                         const CachedReading::ReadEvents& read) {
-  reading.expectFiles(paths.size());
+  if (read) reading.expectFiles(paths.size());
   auto events = collectFromItemFiles<bridge::Event>(paths, [&](const ItemPath& item, std::vector<bridge::Event>& out) {
     auto found = reading.events(item, from, to, read);
     if (!found) return false;
@@ -238,7 +237,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
 std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
                                                               const std::vector<ItemPath>& paths,
                                                               const CachedReading::ReadTodos& read) {
-  reading.expectFiles(paths.size());
+  if (read) reading.expectFiles(paths.size());
   auto todos = collectFromItemFiles<FoundTodo>(
       paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) { return reading.todos(item, read, out); });
   if (!todos) return std::nullopt;

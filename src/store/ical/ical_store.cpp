@@ -24,26 +24,6 @@ namespace {
 using bridge::Calendar;
 using bridge::EntityType;
 
-using FileFilter = std::function<bool(const std::string& text)>;
-
-// Reads and parses one item file and calls `visit(file, calendar, source)` on it, unless it
-// cannot be read or parsed, or is past the limits.
-template <typename Visit>
-void visitItemFile(const ItemPath& item, Visit& visit, const ItemLimits& limits) {
-  const auto file = readItemFile(item.path, limits.maxFileBytes);
-  if (!file || !textWithinLimits(file->text, limits)) return;
-  const ParsedCalendar calendar = parseCalendar(file->text);
-  if (!calendar || !zonesWithinLimits(calendar.get(), limits)) return;
-  visit(*file, calendar.get(), sourceOf(item));
-}
-
-// Calls `visit` for every parsed item file of the chosen collections, in order.
-template <typename Visit>
-void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
-                     const ItemLimits& limits, Visit visit) {
-  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, limits);
-}
-
 // The parsed file, when its text and zones are within the limits.
 ParsedCalendar parsedWithinLimits(const std::string& text, const ItemLimits& limits) {
   ParsedCalendar none(nullptr, icalcomponent_free);
@@ -51,6 +31,22 @@ ParsedCalendar parsedWithinLimits(const std::string& text, const ItemLimits& lim
   ParsedCalendar calendar = parseCalendar(text);
   if (!calendar || !zonesWithinLimits(calendar.get(), limits)) return none;
   return calendar;
+}
+
+// Reads and parses one item file and calls `visit(file, calendar, source)` on it, unless it
+// cannot be read or parsed, or is past the limits.
+template <typename Visit>
+void visitItemFile(const ItemPath& item, Visit& visit, const ItemLimits& limits) {
+  const auto file = readItemFile(item.path, limits.maxFileBytes);
+  if (!file) return;
+  if (const ParsedCalendar calendar = parsedWithinLimits(file->text, limits)) visit(*file, calendar.get(), sourceOf(item));
+}
+
+// Calls `visit` for every parsed item file of the chosen collections, in order.
+template <typename Visit>
+void forEachItemFile(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice,
+                     const ItemLimits& limits, Visit visit) {
+  for (const ItemPath& item : itemPaths(kindFolder, choice)) visitItemFile(item, visit, limits);
 }
 
 // The file's to-dos with their places.

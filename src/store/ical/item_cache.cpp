@@ -1,8 +1,8 @@
 #include "store/ical/item_cache.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
+
+#include "store/ical/record_text.h"
 
 namespace halvik::store {
 namespace {
@@ -29,54 +29,12 @@ std::uint64_t checksum(std::string_view text) {
   return hash ^ (hash >> 29);
 }
 
-void putNumber(std::string& out, std::int64_t value) {
-  char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  out.append(bytes, sizeof bytes);
-}
-
-void putText(std::string& out, std::string_view text) {
-  putNumber(out, static_cast<std::int64_t>(text.size()));
-  out.append(text);
-}
-
-class Cursor {
- public:
-  explicit Cursor(std::string_view text) : rest_(text) {}
-  bool ok() const { return ok_; }
-  std::int64_t number() {
-    std::int64_t value = 0;
-    if (rest_.size() < sizeof value) return fail();
-    std::memcpy(&value, rest_.data(), sizeof value);
-    rest_.remove_prefix(sizeof value);
-    return value;
-  }
-  std::string_view text() {
-    const std::int64_t size = number();
-    if (size < 0 || static_cast<std::uint64_t>(size) > rest_.size()) return fail(), std::string_view();
-    const std::string_view value = rest_.substr(0, static_cast<std::size_t>(size));
-    rest_.remove_prefix(value.size());
-    return value;
-  }
-  bool atEnd() const { return rest_.empty(); }
-
- private:
-  std::int64_t fail() {
-    ok_ = false;
-    rest_ = {};
-    return 0;
-  }
-  std::string_view rest_;
-  bool ok_ = true;
-};
-
 }  // namespace
 
 std::optional<FileKey> fileKeyOf(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return FileKey{info.st_ino, info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec,
-                 info.st_ctim.tv_nsec};
+  const auto stamp = stampOf(path);
+  if (!stamp) return std::nullopt;
+  return keyOf(*stamp);
 }
 
 FileKey keyOf(const FileStamp& stamp) {
@@ -102,7 +60,7 @@ void ItemCache::adoptText(std::string_view text) {
   std::uint64_t stored;
   std::memcpy(&stored, text.data() + body.size(), 8);
   if (stored != checksum(body)) return;
-  Cursor in(body.substr(sizeof magic));
+  RecordReader in(body.substr(sizeof magic));
   if (in.number() != formatVersion || in.text() != identity_.fixed) return;
   const std::string_view dependencies = in.text();
   if (identity_.dependencies && dependencies != *identity_.dependencies) return;
@@ -118,8 +76,8 @@ void ItemCache::adoptText(std::string_view text) {
                                &file.key.changedSeconds, &file.key.changedNanoseconds}) {
       *part = in.number();
     }
-    file.from = bridge::Moment(std::chrono::microseconds(in.number()));
-    file.to = bridge::Moment(std::chrono::microseconds(in.number()));
+    file.from = in.moment();
+    file.to = in.moment();
     file.records = in.text();
     files_.emplace(name, file);
   }
@@ -145,28 +103,28 @@ std::string ItemCache::text() const {
   // Sized first: grown by doubling, the text would fault in twice its size.
   std::size_t size = 1024 + identity_.fixed.size() + 2 * dependencies_.size();
   for (const auto& [name, file] : files_) size += name.size() + file.records.size() + 12 * sizeof(std::int64_t);
-  std::string out;
+  RecordWriter out;
   out.reserve(size);
-  out.append(magic, sizeof magic);
-  putNumber(out, formatVersion);
+  out.bytes(std::string_view(magic, sizeof magic));
+  out.number(formatVersion);
   const std::string& dependencies = identity_.dependencies ? *identity_.dependencies : dependencies_;
-  putText(out, identity_.fixed);
-  putText(out, dependencies);
-  putText(out, stampsOf(dependencies));
-  putNumber(out, static_cast<std::int64_t>(files_.size()));
+  out.text(identity_.fixed);
+  out.text(dependencies);
+  out.text(stampsOf(dependencies));
+  out.number(static_cast<std::int64_t>(files_.size()));
   for (const auto& [name, file] : files_) {
-    putText(out, name);
-    putNumber(out, static_cast<std::int64_t>(file.key.inode));
+    out.text(name);
+    out.number(static_cast<std::int64_t>(file.key.inode));
     for (std::int64_t part : {file.key.size, file.key.modifiedSeconds, file.key.modifiedNanoseconds,
                               file.key.changedSeconds, file.key.changedNanoseconds}) {
-      putNumber(out, part);
+      out.number(part);
     }
-    putNumber(out, file.from.time_since_epoch().count());
-    putNumber(out, file.to.time_since_epoch().count());
-    putText(out, file.records);
+    out.moment(file.from);
+    out.moment(file.to);
+    out.text(file.records);
   }
-  putNumber(out, static_cast<std::int64_t>(checksum(out)));
-  return out;
+  out.number(static_cast<std::int64_t>(checksum(out.written())));
+  return out.take();
 }
 
 }  // namespace halvik::store

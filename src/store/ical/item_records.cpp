@@ -1,116 +1,18 @@
 #include "store/ical/item_records.h"
 
 #include <cstdint>
-#include <cstring>
 #include <optional>
+
+#include "store/ical/record_text.h"
 
 namespace halvik::store {
 namespace {
 
 using bridge::Moment;
 
-class Writer {
- public:
-  void number(std::int64_t value) {
-    char bytes[sizeof value];
-    std::memcpy(bytes, &value, sizeof value);
-    text_.append(bytes, sizeof bytes);
-  }
-  void flag(bool value) { text_.push_back(value ? '\1' : '\0'); }
-  void text(std::string_view value) {
-    number(static_cast<std::int64_t>(value.size()));
-    text_.append(value);
-  }
-  void moment(const std::optional<Moment>& value) {
-    flag(value.has_value());
-    if (value) number(value->time_since_epoch().count());
-  }
-  template <typename T>
-  void optionalNumber(const std::optional<T>& value) {
-    flag(value.has_value());
-    if (value) number(static_cast<std::int64_t>(*value));
-  }
-  void optionalText(const std::optional<std::string>& value) {
-    flag(value.has_value());
-    if (value) text(*value);
-  }
-  std::string take() { return std::move(text_); }
-
- private:
-  std::string text_;
-};
-
-// Reads what Writer wrote; once anything is missing or out of range it stays failed and
-// gives empty values, so a caller checks `ok()` once at the end.
-class Reader {
- public:
-  explicit Reader(std::string_view text) : rest_(text) {}
-  bool ok() const { return ok_; }
-  bool atEnd() const { return rest_.empty(); }
-
-  std::int64_t number() {
-    std::int64_t value = 0;
-    if (!take(sizeof value)) return 0;
-    std::memcpy(&value, rest_.data() - sizeof value, sizeof value);
-    return value;
-  }
-  bool flag() {
-    if (!take(1)) return false;
-    const char c = rest_[-1];
-    if (c != '\0' && c != '\1') ok_ = false;
-    return c == '\1';
-  }
-  std::string_view text() {
-    const std::int64_t size = number();
-    if (size < 0 || static_cast<std::uint64_t>(size) > rest_.size()) ok_ = false;
-    if (!ok_) return {};
-    const std::string_view value = rest_.substr(0, static_cast<std::size_t>(size));
-    rest_.remove_prefix(value.size());
-    return value;
-  }
-  std::optional<Moment> moment() {
-    if (!flag()) return std::nullopt;
-    return Moment(std::chrono::microseconds(number()));
-  }
-  template <typename T>
-  std::optional<T> optionalNumber() {
-    if (!flag()) return std::nullopt;
-    return static_cast<T>(number());
-  }
-  std::optional<std::string> optionalText() {
-    if (!flag()) return std::nullopt;
-    return std::string(text());
-  }
-  void skipOptionalText() {
-    if (flag()) text();
-  }
-  std::string_view rest() const { return rest_; }
-  // A count of items, each at least one byte long: larger counts than the text can hold are
-  // corruption, not a reason to reserve memory.
-  std::size_t count() {
-    const std::int64_t n = number();
-    if (n < 0 || static_cast<std::uint64_t>(n) > rest_.size()) ok_ = false;
-    return ok_ ? static_cast<std::size_t>(n) : 0;
-  }
-
- private:
-  bool take(std::size_t n) {
-    if (!ok_ || rest_.size() < n) {
-      ok_ = false;
-      return false;
-    }
-    // `rest_` moves on first; the caller reads the bytes just behind it.
-    rest_ = std::string_view(rest_.data() + n, rest_.size() - n);
-    return true;
-  }
-
-  std::string_view rest_;
-  bool ok_ = true;
-};
-
 // Everything of an event but its times: the occurrences of one recurring event share it,
 // and it is written once for a run of them.
-void writeEventBody(Writer& w, const bridge::Event& e) {
+void writeEventBody(RecordWriter& w, const bridge::Event& e) {
   // Naming every member here stops the build when the event gains one that this file does
   // not write yet.
   const auto& [eventIdentifier, calendarItemIdentifier, title, calendarIdentifier, start, end, allDay,
@@ -126,7 +28,7 @@ void writeEventBody(Writer& w, const bridge::Event& e) {
   w.optionalText(url);
 }
 
-void readEventBody(Reader& r, bridge::Event& e) {
+void readEventBody(RecordReader& r, bridge::Event& e) {
   e.eventIdentifier = r.optionalText();
   e.calendarItemIdentifier = std::string(r.text());
   e.title = r.optionalText();
@@ -137,7 +39,7 @@ void readEventBody(Reader& r, bridge::Event& e) {
 }
 
 // Passes over what writeEventBody wrote, checking it as readEventBody would.
-void skipEventBody(Reader& r) {
+void skipEventBody(RecordReader& r) {
   r.skipOptionalText();
   r.text();
   r.skipOptionalText();
@@ -153,7 +55,7 @@ bool sameBody(const bridge::Event& a, const bridge::Event& b) {
          a.location == b.location && a.url == b.url;
 }
 
-void writeReminder(Writer& w, const bridge::Reminder& r) {
+void writeReminder(RecordWriter& w, const bridge::Reminder& r) {
   const auto& [identifier, title, calendarIdentifier, completed, completionDate, due, alarms] = r;
   w.text(identifier);
   w.optionalText(title);
@@ -175,12 +77,12 @@ void writeReminder(Writer& w, const bridge::Reminder& r) {
   }
 }
 
-void readReminder(Reader& r, bridge::Reminder& reminder) {
+void readReminder(RecordReader& r, bridge::Reminder& reminder) {
   reminder.identifier = std::string(r.text());
   reminder.title = r.optionalText();
   reminder.calendarIdentifier = std::string(r.text());
   reminder.completed = r.flag();
-  reminder.completionDate = r.moment();
+  reminder.completionDate = r.optionalMoment();
   if (r.flag()) {
     bridge::DueComponents& due = reminder.due.emplace();
     for (auto* part : {&due.year, &due.month, &due.day, &due.hour, &due.minute}) {
@@ -191,7 +93,7 @@ void readReminder(Reader& r, bridge::Reminder& reminder) {
   const std::size_t alarms = r.count();
   for (std::size_t i = 0; i < alarms && r.ok(); ++i) {
     bridge::Alarm& alarm = reminder.alarms.emplace_back();
-    alarm.absoluteDate = r.moment();
+    alarm.absoluteDate = r.optionalMoment();
     alarm.relativeOffset = r.optionalNumber<long long>();
     alarm.storeKey = r.optionalNumber<int>();
   }
@@ -205,7 +107,7 @@ bool overlapsWindow(Moment start, Moment end, Moment from, Moment to) {
 }
 
 std::string encodeEvents(const std::vector<bridge::Event>& events) {
-  Writer w;
+  RecordWriter w;
   w.number(static_cast<std::int64_t>(events.size()));
   for (std::size_t i = 0; i < events.size(); ++i) {
     w.moment(events[i].start);
@@ -218,14 +120,14 @@ std::string encodeEvents(const std::vector<bridge::Event>& events) {
 }
 
 bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out) {
-  Reader r(text);
+  RecordReader r(text);
   const std::size_t count = r.count();
   // Most occurrences lie outside the window: a body is only passed over, without making
   // its strings, until an occurrence in the window needs it.
   std::string_view bodyText;
   std::optional<bridge::Event> body;
   for (std::size_t i = 0; i < count && r.ok(); ++i) {
-    const auto start = r.moment(), end = r.moment();
+    const auto start = r.optionalMoment(), end = r.optionalMoment();
     const bool likePrevious = r.flag();
     if (likePrevious && i == 0) return false;
     if (!likePrevious) {
@@ -238,7 +140,7 @@ bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bri
     // would have given it for any window, which it never does.
     if (!r.ok() || !start || !end || !overlapsWindow(*start, *end, from, to)) continue;
     if (!body) {
-      Reader bodyReader(bodyText);
+      RecordReader bodyReader(bodyText);
       readEventBody(bodyReader, body.emplace());
     }
     bridge::Event& e = out.emplace_back(*body);
@@ -249,7 +151,7 @@ bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bri
 }
 
 std::string encodeTodos(const std::vector<FoundTodo>& todos) {
-  Writer w;
+  RecordWriter w;
   w.number(static_cast<std::int64_t>(todos.size()));
   for (const FoundTodo& todo : todos) {
     writeReminder(w, todo.reminder);
@@ -262,7 +164,7 @@ std::string encodeTodos(const std::vector<FoundTodo>& todos) {
 }
 
 bool decodeTodos(std::string_view text, const std::string& fileStem, std::vector<FoundTodo>& out) {
-  Reader r(text);
+  RecordReader r(text);
   const std::size_t count = r.count();
   for (std::size_t i = 0; i < count && r.ok(); ++i) {
     FoundTodo& todo = out.emplace_back();

@@ -7,17 +7,12 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "shared/stable_hash.h"
+
 namespace halvik::store {
 namespace {
 
 constexpr std::size_t hashDigits = 16;
-
-// FNV-1a: stable across runs and machines, which std::hash is not promised to be.
-std::uint64_t stableHash(const std::string& bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) hash = (hash ^ c) * 0x100000001b3ULL;
-  return hash;
-}
 
 }  // namespace
 
