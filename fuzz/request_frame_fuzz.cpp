@@ -7,8 +7,8 @@
 #include <string>
 
 #include "bridge/request_frame.h"
-#include "store/memory_store.h"
-#include "store/memory_time_zones.h"
+#include "store/memory/memory_store.h"
+#include "store/memory/memory_time_zones.h"
 
 namespace {
 

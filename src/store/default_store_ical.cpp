@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "store/ical/ical_module.h"
-#include "store/lazy_ical_store.h"
-#include "store/module_file.h"
+#include "store/module/ical_module.h"
+#include "store/vdir/lazy_ical_store.h"
+#include "store/module/module_file.h"
 #include "store/one_shot_allocator.h"
 
 namespace halvik::store {

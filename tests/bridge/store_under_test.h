@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/memory_store.h"
+#include "store/memory/memory_store.h"
 
 namespace halvik::testing {
 

@@ -2,8 +2,8 @@
 // store text that goes into answers unchanged, so that the process's fallback line can be
 // seen from outside.
 #include "bridge/bridge_process.h"
-#include "store/memory_store.h"
-#include "store/memory_time_zones.h"
+#include "store/memory/memory_store.h"
+#include "store/memory/memory_time_zones.h"
 
 int main() {
   halvik::store::MemoryStore store;

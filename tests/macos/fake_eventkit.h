@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "store/memory_store.h"
+#include "store/memory/memory_store.h"
 
 namespace halvik::testing {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "alerts/temporary_folder.h"
-#include "store/ical/ical_store.h"
-#include "store/ical/ical_time_zones.h"
+#include "store/vdir/ical_store.h"
+#include "store/zones/ical_time_zones.h"
 
 namespace halvik::testing {
 

@@ -4,7 +4,7 @@
 
 #include "bridge/bridge_harness.h"
 #include "ical_fixture.h"
-#include "store/ical/vdir.h"
+#include "store/vdir/vdir.h"
 
 namespace halvik::testing {
 namespace {

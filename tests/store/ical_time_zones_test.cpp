@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/moments.h"
-#include "store/ical/ical_time_zones.h"
+#include "store/zones/ical_time_zones.h"
 
 namespace halvik::store {
 namespace {

@@ -10,14 +10,14 @@
 
 #include "bridge/bridge_harness.h"
 #include "ical_fixture.h"
-#include "store/ical/ical_cache_identity.h"
-#include "store/ical/ical_module.h"
-#include "store/ical/ical_store.h"
-#include "store/ical/ical_time_zones.h"
-#include "store/ical/item_cache.h"
-#include "store/ical/item_records.h"
-#include "store/lazy_ical_store.h"
-#include "store/module_file.h"
+#include "store/cache/ical_cache_identity.h"
+#include "store/module/ical_module.h"
+#include "store/vdir/ical_store.h"
+#include "store/zones/ical_time_zones.h"
+#include "store/cache/item_cache.h"
+#include "store/cache/item_records.h"
+#include "store/vdir/lazy_ical_store.h"
+#include "store/module/module_file.h"
 
 namespace halvik::testing {
 namespace {

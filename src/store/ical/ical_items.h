@@ -8,7 +8,7 @@
 #include <libical/ical.h>
 
 #include "bridge/store_types.h"
-#include "store/ical/item_reading.h"
+#include "store/vdir/item_reading.h"
 #include "store/ical/todo_place.h"
 
 namespace halvik::store {

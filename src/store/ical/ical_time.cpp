@@ -1,7 +1,7 @@
 #include "store/ical/ical_time.h"
 
 #include "bridge/moments.h"
-#include "store/ical/system_zones.h"
+#include "store/zones/system_zones.h"
 #include "bridge/wall_time.h"
 
 namespace halvik::store {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
-#include "store/ical/vdir.h"
+#include "store/vdir/vdir.h"
 
 namespace halvik::store {
 

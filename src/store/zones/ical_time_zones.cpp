@@ -1,10 +1,10 @@
-#include "store/ical/ical_time_zones.h"
+#include "store/zones/ical_time_zones.h"
 
 #include <chrono>
 
 #include "bridge/wall_time.h"
 #include "store/ical/ical_time.h"
-#include "store/ical/system_zones.h"
+#include "store/zones/system_zones.h"
 
 namespace halvik::store {
 

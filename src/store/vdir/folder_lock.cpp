@@ -1,4 +1,4 @@
-#include "store/ical/folder_lock.h"
+#include "store/vdir/folder_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

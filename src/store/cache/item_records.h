@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge/store_types.h"
-#include "store/ical/reminder_identifiers.h"
+#include "store/vdir/reminder_identifiers.h"
 
 namespace halvik::store {
 

@@ -1,4 +1,4 @@
-#include "store/ical/vdir.h"
+#include "store/vdir/vdir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "store/ical/item_files.h"
+#include "store/vdir/item_files.h"
 #include "text/valid_utf8.h"
 
 namespace halvik::store {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "store/ical/cache_identity.h"
+#include "store/cache/cache_identity.h"
 
 namespace halvik::store {
 

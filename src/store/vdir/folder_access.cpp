@@ -1,4 +1,4 @@
-#include "store/ical/folder_access.h"
+#include "store/vdir/folder_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

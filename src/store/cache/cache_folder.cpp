@@ -1,4 +1,4 @@
-#include "store/ical/cache_folder.h"
+#include "store/cache/cache_folder.h"
 
 #include <fcntl.h>
 #include <stdio.h>

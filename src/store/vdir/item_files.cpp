@@ -1,4 +1,4 @@
-#include "store/ical/item_files.h"
+#include "store/vdir/item_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

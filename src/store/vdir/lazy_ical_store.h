@@ -6,10 +6,10 @@
 
 #include "bridge/calendar_store.h"
 #include "bridge/time_zones.h"
-#include "store/ical/cached_reading.h"
-#include "store/ical/ical_module.h"
-#include "store/ical/reminder_search.h"
-#include "store/ical/vdir.h"
+#include "store/vdir/cached_reading.h"
+#include "store/module/ical_module.h"
+#include "store/vdir/reminder_search.h"
+#include "store/vdir/vdir.h"
 
 namespace halvik::store {
 

@@ -1,9 +1,9 @@
-#include "store/ical/item_records.h"
+#include "store/cache/item_records.h"
 
 #include <cstdint>
 #include <optional>
 
-#include "store/ical/record_text.h"
+#include "store/cache/record_text.h"
 
 namespace halvik::store {
 namespace {

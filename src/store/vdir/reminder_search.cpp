@@ -1,4 +1,4 @@
-#include "store/ical/reminder_search.h"
+#include "store/vdir/reminder_search.h"
 
 #include <algorithm>
 #include <thread>

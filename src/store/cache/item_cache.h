@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "bridge/moment.h"
-#include "store/ical/cache_folder.h"
-#include "store/ical/cache_identity.h"
-#include "store/ical/item_files.h"
+#include "store/cache/cache_folder.h"
+#include "store/cache/cache_identity.h"
+#include "store/vdir/item_files.h"
 
 namespace halvik::store {
 

@@ -1,12 +1,12 @@
-#include "store/lazy_ical_store.h"
+#include "store/vdir/lazy_ical_store.h"
 
 #include <future>
 #include <utility>
 
 #include "bridge/failure.h"
 #include "bridge/messages.h"
-#include "store/ical/folder_access.h"
-#include "store/module_file.h"
+#include "store/vdir/folder_access.h"
+#include "store/module/module_file.h"
 
 namespace halvik::store {
 

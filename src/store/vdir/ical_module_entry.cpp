@@ -1,8 +1,8 @@
 // The one symbol the iCalendar store's module exports; everything else in it stays hidden,
 // so that it neither clashes with the bridge's own copies nor costs the loader lookups.
-#include "store/ical/ical_module.h"
-#include "store/ical/ical_store.h"
-#include "store/ical/ical_time_zones.h"
+#include "store/module/ical_module.h"
+#include "store/vdir/ical_store.h"
+#include "store/zones/ical_time_zones.h"
 
 extern "C" __attribute__((visibility("default"))) halvik::store::IcalModule halvik_ical_module() {
   using namespace halvik::store;

@@ -1,11 +1,11 @@
-#include "store/ical/ical_cache_identity.h"
+#include "store/cache/ical_cache_identity.h"
 
 #include <dlfcn.h>
 
 #include <libical/ical.h>
 
-#include "store/ical/ical_module.h"
-#include "store/module_file.h"
+#include "store/module/ical_module.h"
+#include "store/module/module_file.h"
 
 namespace halvik::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/ical/reminder_identifiers.h"
+#include "store/vdir/reminder_identifiers.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
-#include "store/ical/item_cache.h"
+#include "store/cache/item_cache.h"
 
 #include <cstring>
 
-#include "store/ical/record_text.h"
+#include "store/cache/record_text.h"
 
 namespace halvik::store {
 namespace {

@@ -1,4 +1,4 @@
-#include "store/ical/cached_reading.h"
+#include "store/vdir/cached_reading.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,8 +7,8 @@
 
 #include "shared/stable_hash.h"
 #include "store/ical/event_prefilter.h"
-#include "store/ical/item_files.h"
-#include "store/ical/item_records.h"
+#include "store/vdir/item_files.h"
+#include "store/cache/item_records.h"
 
 namespace halvik::store {
 namespace {

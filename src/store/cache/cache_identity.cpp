@@ -1,4 +1,4 @@
-#include "store/ical/cache_identity.h"
+#include "store/cache/cache_identity.h"
 
 #include <stdlib.h>
 #include <sys/stat.h>

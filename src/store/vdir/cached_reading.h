@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
-#include "store/ical/cache_folder.h"
-#include "store/ical/cache_identity.h"
-#include "store/ical/item_cache.h"
-#include "store/ical/item_reading.h"
-#include "store/ical/reminder_identifiers.h"
+#include "store/cache/cache_folder.h"
+#include "store/cache/cache_identity.h"
+#include "store/cache/item_cache.h"
+#include "store/vdir/item_reading.h"
+#include "store/vdir/reminder_identifiers.h"
 
 namespace halvik::store {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
-#include "store/ical/reminder_identifiers.h"
+#include "store/vdir/reminder_identifiers.h"
 
 namespace halvik::store {
 

@@ -1,4 +1,4 @@
-#include "store/ical/system_zones.h"
+#include "store/zones/system_zones.h"
 
 #include <unordered_map>
 

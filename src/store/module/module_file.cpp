@@ -1,4 +1,4 @@
-#include "store/module_file.h"
+#include "store/module/module_file.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>

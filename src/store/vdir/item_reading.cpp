@@ -1,4 +1,4 @@
-#include "store/ical/item_reading.h"
+#include "store/vdir/item_reading.h"
 
 namespace halvik::store {
 

@@ -7,12 +7,12 @@
 #include <string>
 
 #include "bridge/calendar_store.h"
-#include "store/ical/cached_reading.h"
-#include "store/ical/item_files.h"
-#include "store/ical/reminder_search.h"
+#include "store/vdir/cached_reading.h"
+#include "store/vdir/item_files.h"
+#include "store/vdir/reminder_search.h"
 #include "store/ical/todo_place.h"
 #include "store/ical/item_limits.h"
-#include "store/ical/vdir.h"
+#include "store/vdir/vdir.h"
 
 namespace halvik::store {
 

@@ -1,4 +1,4 @@
-#include "store/ical/ical_store.h"
+#include "store/vdir/ical_store.h"
 
 #include <algorithm>
 #include <future>
@@ -7,15 +7,15 @@
 #include <utility>
 
 #include "shared/random_uuid.h"
-#include "store/ical/ical_cache_identity.h"
-#include "store/ical/folder_access.h"
-#include "store/ical/folder_lock.h"
+#include "store/cache/ical_cache_identity.h"
+#include "store/vdir/folder_access.h"
+#include "store/vdir/folder_lock.h"
 #include "store/ical/ical_items.h"
 #include "store/ical/item_limits.h"
 #include "store/ical/rebased_change.h"
-#include "store/ical/reminder_search.h"
-#include "store/ical/reminder_identifiers.h"
-#include "store/ical/system_zones.h"
+#include "store/vdir/reminder_search.h"
+#include "store/vdir/reminder_identifiers.h"
+#include "store/zones/system_zones.h"
 #include "store/ical/todo_text.h"
 
 namespace halvik::store {
