@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes a vdir store of N items under ROOT/halvik: events (timed in several zones, all-day,
 weekly recurring) in calendars/, open and completed to-dos in reminders/.
 

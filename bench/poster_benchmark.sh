@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # CPU time per post of the poster (the launch and the detached process that posts and waits),
 # next to notify-send posting the same notification, on a private bus with a mock
 # notification service; and the waiting process's memory and CPU while nothing happens.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up of the bridge: a `status` request side by side with /bin/true, whole process, as
 # wall time (hyperfine, which subtracts its shell's own start) and as instructions executed
 # in user space (callgrind), which hold steady when other work shares the machine.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Times the bridge against khal and todoman on the same generated vdir stores, side by side
 # in one run, with two floors: cat of the same files, and du (process start plus one stat of
 # every item file, the least a correct warm answer can cost). The bridge runs with its cache

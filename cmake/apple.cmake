@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Mac build, included from the top-level CMakeLists.txt on Apple platforms only.
 #
 # It makes both helpers against the real SDK, with ARC, as universal binaries (arm64 and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Objective-C++ adapters built on Linux, against GNUstep Foundation and the declaration-only
 # headers in sdk-standin/include, so that the code written for the Mac compiles and its tests
 # run here.

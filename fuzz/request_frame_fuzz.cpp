@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever bytes arrive on standard input, the bridge answers with exactly one line that is
 // a JSON object with "v" 1 and a boolean "ok"; an error answer holds exactly "code" and
 // "message", and the code is one the protocol knows.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A Debian package of everything the install rules lay out: `cpack -G DEB` in the build folder.
 # The library dependencies are read from the programs themselves by dpkg-shlibdeps, so they
 # follow whatever the programs are linked against.

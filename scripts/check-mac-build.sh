@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks a Mac build laid out by `cmake --install build --prefix DIR`: what can be checked
 # without a person at the screen. Run on a Mac: scripts/check-mac-build.sh DIR
 set -euo pipefail

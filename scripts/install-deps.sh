@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs every Debian package the build, the tests and the benchmarks need.
 # Run as root on a fresh Debian 12 machine; it is safe to run again.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed, builds, and asks the bridge one request on its default store.
 # The request is the first argument, or a "status" request.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what is needed, builds, and runs every test: once as shipped (Release, GCC), once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, once more built with clang (Release),
 # then a short fuzz run of the request frame. Warnings are errors in every build here.

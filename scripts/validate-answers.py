@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Checks every answer the bridge's tests produced against the published protocol schema.
 
 Each line of the *.jsonl files in the folder holds {"request": ..., "answer": ...}. A success

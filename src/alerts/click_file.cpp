@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/click_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/command_line.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // halvik-alerts: posts one desktop notification and hands a click on it back to the main
 // application. Its exit status is its only report; it never prints.
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/poster.h"
 
 namespace halvik::alerts {

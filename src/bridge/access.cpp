@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/access.h"
 
 #include <condition_variable>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/answer.h"
 
 namespace halvik::bridge {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/clean.h"
 
 #include <utf8proc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/due_day.h"
 
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/due_moment.h"
 
 #include "bridge/wall_time.h"

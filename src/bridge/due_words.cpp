@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/due_words.h"
 
 #include "bridge/due_moment.h"

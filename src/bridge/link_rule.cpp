@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/link_rule.h"
 
 #include <algorithm>

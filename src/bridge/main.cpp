@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // halvik-eventkit: one request line on standard input, one answer line on standard output.
 #include <cstdlib>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/move_alarms.h"
 
 #include <chrono>

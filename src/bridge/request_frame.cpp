@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/request_frame.h"
 
 #include "bridge/failure.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/request_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bridge/wall_time.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "shared/random_uuid.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/default_store.h"
 #include "store/eventkit/eventkit_store.h"
 #include "store/eventkit/foundation_time_zones.h"

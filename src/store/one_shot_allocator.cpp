@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/one_shot_allocator.h"
 
 #include <malloc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "text/graphemes.h"
 
 #include <utf8proc.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store_under_test.h"
 
 namespace halvik::testing {

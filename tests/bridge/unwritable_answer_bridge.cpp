@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bridge whose store hands out a calendar identifier that is not UTF-8, the one kind of
 // store text that goes into answers unchanged, so that the process's fallback line can be
 // seen from outside.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The poster on a real message bus: a private dbus-daemon, a mock notification service, and
 one real notification server (dunst under Xvfb). Every helper process is started and ended
 here, by process id.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The bridge against real peers on the same folders: todoman for reminders, khal for events.
 And the bridge as a process killed in the middle of saves: the file is always whole.
 

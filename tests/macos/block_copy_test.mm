@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A block that captured a C++ object by copy must run the object's copy constructor when
 // Block_copy moves it to the heap and its destructor once per copy when released. This only
 // holds when libBlocksRuntime's Block_copy is the one linked, ahead of the blocks runtime

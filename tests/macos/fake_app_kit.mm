@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The part of AppKit the poster uses, for tests, behind the stand-in header, run with manual
 // reference counting.
 #import <AppKit/AppKit.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The colour calls of the stand-in CoreGraphics, for tests. Colour spaces are known by name;
 // converting into sRGB works from sRGB and from grey only, so a colour in any other space
 // shows what the adapter does when the platform cannot convert.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test's hand on the fake Dispatch behind sdk-standin/include/dispatch: time there is
 // virtual, and the main queue runs only when the test runs it, on the test's own thread.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dispatch for tests, behind the stand-in header, on std::thread and a virtual clock. Compiled as
 // Objective-C++ only because blocks need clang's block support and its runtime.
 #include <Block.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake EventKit: the stand-in SDK's classes implemented over a memory store. The
 // declared classes stay abstract; concrete subclasses hold the data, the way a class
 // cluster does. Written with manual reference counting, the only kind this runtime runs.

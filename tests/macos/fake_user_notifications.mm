@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UserNotifications for tests, behind the stand-in header, run with manual reference counting.
 #import <UserNotifications/UserNotifications.h>
 

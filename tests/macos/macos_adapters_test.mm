@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the shared scenario tests cannot see of the Mac adapters, and the Dispatch fake that
 // they and other adapters' tests stand on.
 #import <AppKit/AppKit.h>

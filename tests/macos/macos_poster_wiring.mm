@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The poster's scenario tests through the Mac adapters, over the fakes of UserNotifications,
 // AppKit and Dispatch. NSBundle is GNUstep's own, reading bundles laid out on disk.
 #import <Foundation/Foundation.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the tests inside one autorelease pool, as a Mac application runs its work inside the
 // event loop's. Without a pool GNUstep logs each autoreleased object, and an NSBundle released
 // then deadlocks on its own path cache while logging.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the GNU Objective-C runtime and GNUstep allocate once and keep where the leak checker
 // cannot see it, kept out of its reports; objects the adapters or fakes allocate are still
 // checked.

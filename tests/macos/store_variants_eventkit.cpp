@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The scenario tests, run through the EventKit adapter over the fake EventKit.
 #include "bridge/store_under_test.h"
 #include "fake_eventkit.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The Debian package as a user gets it: built by cpack, its contents and declared dependencies
 read back with dpkg-deb, accepted by apt, and its programs run from a scratch root.
 

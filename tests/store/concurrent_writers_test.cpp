@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many bridges at once on the same reminders, as separate processes: every change that a
 // bridge answered `ok` for must be in the files at the end, unless a later acknowledged
 // change to the same field replaced it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The store over the calendar files in tests/fixtures/ics: the shapes real files hold (zones
 // named, embedded or made up, all-day spans, overrides without their master, folded lines,
 // several events and zones in one file, values that do not parse), each with the answer a

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The bridge's folders synced with a CalDAV server through vdirsyncer, both ways.
 
 A Radicale server on the loopback address holds one account per test; another client writes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the platform SDK's AppKit on builds that are not for Apple platforms, so that
 // the poster's adapters compile and are tested there against test doubles. It is never used
 // on a Mac. Written from the public AppKit documentation: the class names, selectors, enum

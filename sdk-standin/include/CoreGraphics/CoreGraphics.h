@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-in for the platform SDK's CoreGraphics on non-Apple builds; never used on a Mac.
 // Declarations only, written from the public documentation, covering the colour calls the
 // adapters make: reading a calendar's colour and converting it to sRGB. The tests' fakes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stand-in for the platform SDK's EventKit on non-Apple builds; never used on a Mac.
 // Declarations only, written from the public documentation (class names, selectors, enum
 // values, block types, availability), covering only what the bridge's store adapter calls.

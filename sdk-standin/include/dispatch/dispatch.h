@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Stands in for the platform SDK's Dispatch header on builds that are not for Apple
 // platforms. It is never used on a Mac, where the SDK's own header is found first. Written
 // from the public Dispatch documentation; it declares only what our adapters call, with the

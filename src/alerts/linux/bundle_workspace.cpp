@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/linux/bundle_workspace.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/linux/freedesktop_center.h"
 
 #include <fcntl.h>

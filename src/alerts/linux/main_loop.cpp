@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/linux/main_loop.h"
 
 namespace halvik::alerts {

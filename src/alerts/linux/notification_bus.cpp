@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/linux/notification_bus.h"
 
 #include <systemd/sd-bus.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/macos/app_kit_workspace.h"
 
 #import <AppKit/AppKit.h>

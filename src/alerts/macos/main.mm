@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // halvik-alerts on the Mac: posts one notification through the notification centre and hands
 // a click on it back to the main application. Its exit status is its only report; it never
 // prints. All decisions are the Notifier's; this only wires the platform in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "alerts/macos/user_notifications_center.h"
 
 #import <UserNotifications/UserNotifications.h>

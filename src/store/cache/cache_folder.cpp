@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/cache/cache_folder.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/cache/ical_cache_identity.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/cache/item_cache.h"
 
 #include <cstring>

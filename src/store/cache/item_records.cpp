@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/cache/item_records.h"
 
 #include <cstdint>

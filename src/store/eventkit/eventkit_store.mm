@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/eventkit/eventkit_store.h"
 
 #import <EventKit/EventKit.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Translation between EventKit's objects and the bridge's store values, one field at a time.
 // Objective-C++ only. Nothing here decides anything: a missing value stays missing.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/eventkit/eventkit_values.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/eventkit/foundation_time_zones.h"
 
 #import <Foundation/Foundation.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/ical/event_prefilter.h"
 
 #include <algorithm>

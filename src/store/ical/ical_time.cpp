@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/ical/ical_time.h"
 
 #include "bridge/moments.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/ical/item_limits.h"
 
 #include <algorithm>

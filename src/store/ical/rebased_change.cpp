@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/ical/rebased_change.h"
 
 #include <algorithm>

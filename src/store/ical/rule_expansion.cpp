@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/ical/rule_expansion.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/ical/todo_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/memory/memory_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/module/module_file.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/cached_reading.h"
 
 #include <algorithm>

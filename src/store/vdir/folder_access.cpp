@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/folder_access.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one symbol the iCalendar store's module exports; everything else in it stays hidden,
 // so that it neither clashes with the bridge's own copies nor costs the loader lookups.
 #include "store/module/ical_module.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/ical_store.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/item_reading.h"
 
 namespace halvik::store {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/lazy_ical_store.h"
 
 #include <future>

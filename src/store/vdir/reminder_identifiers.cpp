@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/reminder_identifiers.h"
 
 #include <algorithm>

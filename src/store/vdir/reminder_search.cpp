@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/reminder_search.h"
 
 #include <algorithm>

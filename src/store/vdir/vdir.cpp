@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/vdir/vdir.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/zones/ical_time_zones.h"
 
 #include <chrono>

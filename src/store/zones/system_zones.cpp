@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "store/zones/system_zones.h"
 
 #include <unordered_map>
