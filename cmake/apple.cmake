@@ -26,17 +26,21 @@ set(HALVIK_SIGNING_IDENTITY "-" CACHE STRING
     "codesign identity for the helpers: a Developer ID Application name, or - to sign ad hoc")
 
 # The portable core's own dependencies. nlohmann/json is header-only, so the package
-# manager's copy serves both architectures. utf8proc is compiled here from its source, at the
-# version Debian 12 ships, because a package manager's library is built for one architecture
-# only and the helpers are universal.
+# manager's copy serves both architectures. utf8proc is compiled here from its source, because
+# a package manager's library is built for one architecture only and the helpers are universal.
+# Releases from 2.10.0 on ask for CMake 3.10 or later in their own build, which CMake 4 still
+# accepts (it refuses the older ones); 2.11.3 is the newest. Its install rules stay off:
+# `cmake --install` lays out the helpers and nothing else, and never outside its prefix.
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)
 include(FetchContent)
 FetchContent_Declare(utf8proc
   GIT_REPOSITORY https://github.com/JuliaStrings/utf8proc.git
-  GIT_TAG v2.8.0
+  GIT_TAG v2.11.3
   GIT_SHALLOW TRUE)
 set(BUILD_SHARED_LIBS OFF)
+set(UTF8PROC_INSTALL OFF CACHE BOOL "Install utf8proc with the helpers" FORCE)
+set(UTF8PROC_ENABLE_TESTING OFF CACHE BOOL "Build utf8proc's own tests" FORCE)
 FetchContent_MakeAvailable(utf8proc)
 # Its code, not ours: our warning flags (and -Werror) are not its.
 set_property(TARGET utf8proc PROPERTY COMPILE_OPTIONS "")
@@ -92,7 +96,7 @@ install(FILES "${CMAKE_BINARY_DIR}/packaging/alerts/Info.plist"
 
 # Signing, inside out: the bridge, then the poster's executable through its bundle. Each has
 # the hardened runtime; only the bridge has an entitlement. A real identity also gets a secure
-# timestamp, which notarisation requires.
+# timestamp, which notarisation requires. Signing follows DESTDIR like the files it signs.
 set(HALVIK_ENTITLEMENTS "${CMAKE_BINARY_DIR}/packaging/eventkit/halvik-eventkit.entitlements")
 install(CODE "
   set(identity [[${HALVIK_SIGNING_IDENTITY}]])
@@ -100,7 +104,7 @@ install(CODE "
   if(NOT identity STREQUAL \"-\")
     set(timestamp --timestamp)
   endif()
-  set(helpers \"\${CMAKE_INSTALL_PREFIX}/${HALVIK_HELPERS}\")
+  set(helpers \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HALVIK_HELPERS}\")
   execute_process(
     COMMAND codesign --force --options runtime --sign \${identity} \${timestamp}
             --entitlements [[${HALVIK_ENTITLEMENTS}]] \"\${helpers}/halvik-eventkit\"

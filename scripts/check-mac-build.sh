@@ -24,7 +24,9 @@ details=$(codesign -d --verbose=4 "$bridge" 2>&1)
 grep -q '^Identifier=.*\.eventkit$' <<<"$details" || fail "the bridge's embedded property list is not read"
 grep -q '^Info.plist entries=' <<<"$details" || fail "the bridge has no embedded property list"
 grep -q 'flags=.*runtime' <<<"$details" || fail "the bridge lacks the hardened runtime"
-codesign -d --entitlements - --xml "$bridge" 2>/dev/null | grep -q 'com.apple.security.personal-information.calendars' ||
+# Read whole before searching: under pipefail, grep -q leaving early would fail the pipe.
+entitlements=$(codesign -d --entitlements - --xml "$bridge" 2>/dev/null)
+grep -q 'com.apple.security.personal-information.calendars' <<<"$entitlements" ||
   fail "the bridge lacks its calendars entitlement"
 
 details=$(codesign -d --verbose=4 "$poster_bundle" 2>&1)
