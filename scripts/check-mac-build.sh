@@ -32,6 +32,8 @@ grep -q 'com.apple.security.personal-information.calendars' <<<"$entitlements" |
 details=$(codesign -d --verbose=4 "$poster_bundle" 2>&1)
 grep -q '^Identifier=.*\.alerts$' <<<"$details" || fail "the poster's bundle identifier is not read"
 grep -q 'flags=.*runtime' <<<"$details" || fail "the poster lacks the hardened runtime"
+name=$(plutil -extract CFBundleDisplayName raw "$poster_bundle/Contents/Info.plist")
+[[ "$name" == "Halvik Alerts" ]] || fail "the poster shows itself as '$name', not 'Halvik Alerts'"
 codesign --verify --strict --verbose=2 "$bridge"
 codesign --verify --deep --strict --verbose=2 "$poster_bundle"
 
