@@ -48,42 +48,33 @@ set_property(TARGET utf8proc PROPERTY COMPILE_OPTIONS "")
 add_library(PkgConfig::UTF8PROC INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::UTF8PROC INTERFACE utf8proc)
 
-# The portable libraries; the Linux store, adapters and programs stay out on a Mac.
-add_subdirectory(src)
-add_subdirectory(packaging)
-
-function(halvik_use_arc target)
+# Objective-C++ with ARC, as the adapters are written. Called on every target in src/ that holds
+# .mm files (the Linux build's own version of this is in cmake/objcxx_on_linux.cmake).
+function(halvik_objcxx_target target)
   target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>")
 endfunction()
+
+# The portable libraries, the Mac adapters and each program's own objects, from the same lists
+# the Linux build compiles and checks; the Linux store, adapters and programs stay out.
+add_subdirectory(src)
+add_subdirectory(packaging)
 
 # halvik-eventkit: the bridge over EventKit, its property list embedded, since a command-line
 # program has no bundle for the permission system to read its usage texts from.
 set(HALVIK_EVENTKIT_PLIST "${CMAKE_BINARY_DIR}/packaging/eventkit/Info.plist")
-add_executable(halvik-eventkit
-  src/bridge/main.cpp
-  src/store/default_store_eventkit.cpp
-  src/store/eventkit/eventkit_store.mm
-  src/store/eventkit/eventkit_values.mm
-  src/store/eventkit/foundation_time_zones.mm)
-target_include_directories(halvik-eventkit PRIVATE src)
-target_link_libraries(halvik-eventkit PRIVATE halvik_bridge
+add_executable(halvik-eventkit)
+target_link_libraries(halvik-eventkit PRIVATE halvik_mac_bridge
   "-framework EventKit" "-framework CoreGraphics" "-framework Foundation")
 target_link_options(halvik-eventkit PRIVATE
   "LINKER:-sectcreate,__TEXT,__info_plist,${HALVIK_EVENTKIT_PLIST}")
 set_property(TARGET halvik-eventkit APPEND PROPERTY LINK_DEPENDS "${HALVIK_EVENTKIT_PLIST}")
-halvik_use_arc(halvik-eventkit)
+set_property(TARGET halvik-eventkit PROPERTY LINKER_LANGUAGE OBJCXX)
 
 # halvik-alerts: the poster over UserNotifications and AppKit.
-add_executable(halvik-alerts
-  src/alerts/macos/main.mm
-  src/alerts/macos/app_kit_application.mm
-  src/alerts/macos/app_kit_workspace.mm
-  src/alerts/macos/user_notifications_center.mm)
-target_include_directories(halvik-alerts PRIVATE src)
-target_compile_definitions(halvik-alerts PRIVATE HALVIK_IDENTIFIER="${HALVIK_IDENTIFIER}")
-target_link_libraries(halvik-alerts PRIVATE halvik_alerts
+add_executable(halvik-alerts)
+target_link_libraries(halvik-alerts PRIVATE halvik_mac_poster
   "-framework AppKit" "-framework UserNotifications" "-framework Foundation")
-halvik_use_arc(halvik-alerts)
+set_property(TARGET halvik-alerts PROPERTY LINKER_LANGUAGE OBJCXX)
 
 # The layout the main application ships, as on Linux.
 set(HALVIK_APP_BUNDLE "Halvik.app")
