@@ -274,7 +274,8 @@ class DelegateFront : public NotificationCenterDelegate {
 // present it. The poster's must stay in Notification Center, to be clicked after it has ended.
 void expectKeptInNotificationCenter(UNUserNotificationCenter* center, UNNotificationRequest* request) {
   id<UNUserNotificationCenterDelegate> delegate = center.delegate;
-  if (![delegate respondsToSelector:@selector(userNotificationCenter:willPresentNotification:withCompletionHandler:)]) {
+  const SEL willPresent = @selector(userNotificationCenter:willPresentNotification:withCompletionHandler:);
+  if (![delegate respondsToSelector:willPresent]) {
     ADD_FAILURE() << "nobody is asked how to present a notification while the poster runs";
     return;
   }

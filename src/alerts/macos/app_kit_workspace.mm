@@ -16,7 +16,8 @@ void AppKitWorkspace::openApplication(const std::string& path,
                                       std::function<void(bool opened)> done) {
   if (@available(macOS 14.0, *)) {
     if (const std::optional<std::string> identifier = bundleIdentifier(path)) {
-      [[NSApplication sharedApplication] yieldActivationToApplicationWithBundleIdentifier:nsText(*identifier)];
+      [[NSApplication sharedApplication]
+          yieldActivationToApplicationWithBundleIdentifier:nsText(*identifier)];
     }
   }
   [[NSWorkspace sharedWorkspace]
