@@ -65,6 +65,16 @@ TEST_P(ClickTest, WritesTheClickFileThenOpensTheMainApplication) {
             (std::vector<std::string>{"open " + halvikApp, "completion", "terminate"}));
 }
 
+TEST_P(ClickTest, AClickThatStartsThePosterIsHandedOverWhileItLaunches) {
+  const auto started = GetParam().make();
+  started->platform.launchingClick = userInfo();
+  started->launch({"halvik-alerts"});
+  started->platform.advance(0ms);
+  EXPECT_NE(clickFile().find("kitchen-1"), std::string::npos);
+  EXPECT_EQ(started->platform.events,
+            (std::vector<std::string>{"open " + halvikApp, "completion", "terminate"}));
+}
+
 TEST_P(ClickTest, ReplacesAnUnreadClickFile) {
   std::ofstream(keeperPath + "/open.json") << R"({"thread":"old","at":1})";
   poster->click(userInfo("new-thread"));

@@ -42,7 +42,8 @@ TEST_P(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
             (std::map<std::string, std::string>{{"thread", "kitchen-1"}, {"keeper", keeper.path()}}));
   platform.advance(999ms);
   EXPECT_FALSE(platform.ended());
-  EXPECT_EQ(platform.delegate->willPresentNotification(), 18U);  // banner and sound meanwhile
+  // Meanwhile as a banner with sound, and kept in Notification Center to click later.
+  EXPECT_EQ(platform.delegate->willPresentNotification(), 26U);
   platform.advance(1ms);
   EXPECT_EQ(platform.exitStatus, 0);
 }
@@ -66,6 +67,7 @@ TEST_P(PosterTest, ExitStatusesForRefusals) {
     fresh->platform.grantAuthorization = c.granted;
     fresh->platform.addFails = c.addFails;
     fresh->launch(c.arguments);
+    fresh->platform.advance(0ms);  // the process ends on the main queue
     EXPECT_EQ(fresh->platform.exitStatus, c.atOnce);
     fresh->platform.advance(1s);
     EXPECT_EQ(fresh->platform.exitStatus, c.afterOneSecond);
