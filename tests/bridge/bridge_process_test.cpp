@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -182,30 +183,61 @@ TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
 }
 
 
+// A store of one event and one reminder whose files are already older than the two seconds
+// within which a changed file is read but not kept, so that a first run fills the cache.
+struct SettledStore {
+  explicit SettledStore(const TemporaryFolder& folder) : data(folder / "data"), cache(folder / "cache") {
+    const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) fs::create_directories(data + kind);
+    std::ofstream(data + "/halvik/calendars/work/meeting.ics")
+        << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20261210T090000Z\r\n"
+        << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::ofstream(chore()) << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  }
+  std::string chore() const { return data + "/halvik/reminders/home/chore.ics"; }
+  // The bridge run on this store, with `more` settings in its environment.
+  std::vector<std::string> command(const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> argv{"/usr/bin/env", "XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + cache, "TZ=UTC"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.push_back(bridge());
+    return argv;
+  }
+  std::vector<std::string> cacheFiles() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(cache + "/halvik")) files.push_back(entry.path());
+    return files;
+  }
+
+  std::string data, cache;
+};
+
+const char* const readingRequests[] = {
+    R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
+    R"({"v":1,"op":"reminders"})",
+};
+
 // What the Linux store keeps between runs lets a warm bridge answer without loading the
 // module that parses files: the loader's own report (LD_DEBUG) shows whether it, and with it
 // libical, was loaded.
 TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
   TemporaryFolder folder;
-  const std::string data = folder / "data";
-  const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-  for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) fs::create_directories(data + kind);
-  std::ofstream(data + "/halvik/calendars/work/meeting.ics")
-      << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20261210T090000Z\r\n"
-      << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  const std::string chore = data + "/halvik/reminders/home/chore.ics";
-  std::ofstream(chore) << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-  // Files changed in the last two seconds are read but never kept.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const SettledStore store(folder);
+  const std::string loaderReport = folder / "loader";
   const auto run = [&](const char* request) {
-    const ProcessResult result = runProcess({"/usr/bin/env", "LD_DEBUG=files", "XDG_DATA_HOME=" + data,
-                                             "XDG_CACHE_HOME=" + (folder / "cache"), "TZ=UTC", bridge()},
-                                            request);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().starts_with("loader")) fs::remove(entry.path());
+    }
+    const ProcessResult result =
+        runProcess(store.command({"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loaderReport}), request);
+    std::string report;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().starts_with("loader")) report += readFile(entry.path());
+    }
     // The module is loaded through a descriptor, so it is libical that names it.
-    return std::pair{Json::parse(result.out), result.err.find("libical") != std::string::npos};
+    return std::pair{Json::parse(result.out), report.find("libical") != std::string::npos};
   };
-  for (const char* request : {R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
-                              R"({"v":1,"op":"reminders"})"}) {
+  for (const char* request : readingRequests) {
     SCOPED_TRACE(request);
     const auto [first, firstLoads] = run(request);
     const auto [warm, warmLoads] = run(request);
@@ -214,8 +246,49 @@ TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
     EXPECT_EQ(warm, first);
     EXPECT_EQ(warm["ok"], true);
   }
-  ASSERT_EQ(utimensat(AT_FDCWD, chore.c_str(), nullptr, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, store.chore().c_str(), nullptr, 0), 0);
   EXPECT_TRUE(run(R"({"v":1,"op":"reminders"})").second) << "a touched file is read again";
+}
+
+// The cache is a file of the user's own, yet whatever lies at its path, the answer is the
+// same and comes at once: a FIFO is never opened to wait for a writer, and a file far larger
+// than any cache is neither mapped nor read, even when it starts like a real one.
+TEST(BridgeProcess, AnswersAtOnceWhateverLiesAtTheCachePath) {
+  TemporaryFolder folder;
+  const SettledStore store(folder);
+  std::map<std::string, std::string> answers;
+  for (const char* request : readingRequests) answers[request] = runProcess(store.command(), request).out;
+  std::map<std::string, std::string> kept;
+  for (const std::string& file : store.cacheFiles()) kept[file] = readFile(file);
+  ASSERT_EQ(kept.size(), 2U);
+  constexpr off_t huge = off_t{2} << 30;
+  const std::pair<const char*, std::function<void(const std::string&, const std::string&)>> shapes[] = {
+      {"a FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a sparse file of 2 GiB",
+       [&](const std::string& path, const std::string&) {
+         std::ofstream{path};
+         ASSERT_EQ(truncate(path.c_str(), huge), 0);
+       }},
+      {"a real cache grown to 2 GiB",
+       [&](const std::string& path, const std::string& text) {
+         std::ofstream(path, std::ios::binary) << text;
+         ASSERT_EQ(truncate(path.c_str(), huge), 0);
+       }},
+  };
+  for (const auto& [shape, plant] : shapes) {
+    SCOPED_TRACE(shape);
+    for (const char* request : readingRequests) {
+      SCOPED_TRACE(request);
+      for (const auto& [file, text] : kept) {
+        fs::remove(file);
+        plant(file, text);
+      }
+      const ProcessResult result = runProcess(store.command(), request, false, std::chrono::seconds(10));
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out, answers[request]);
+      EXPECT_LT(result.peakKilobytes, 256 * 1024);
+    }
+  }
 }
 
 }  // namespace

@@ -100,16 +100,26 @@ void ItemCache::put(std::string name, const FileKey& key, bridge::Moment from, b
 
 bool ItemCache::erase(std::string_view name) { return files_.erase(name) > 0; }
 
+void ItemCache::writeStart(RecordWriter& out) const {
+  out.bytes(std::string_view(magic, sizeof magic));
+  out.number(formatVersion);
+  out.text(identity_.fixed);
+}
+
+std::string ItemCache::start() const {
+  RecordWriter out;
+  writeStart(out);
+  return out.take();
+}
+
 std::string ItemCache::text() const {
   // Sized first: grown by doubling, the text would fault in twice its size.
   std::size_t size = 1024 + identity_.fixed.size() + 2 * dependencies_.size();
   for (const auto& [name, file] : files_) size += name.size() + file.records.size() + 12 * sizeof(std::int64_t);
   RecordWriter out;
   out.reserve(size);
-  out.bytes(std::string_view(magic, sizeof magic));
-  out.number(formatVersion);
+  writeStart(out);
   const std::string& dependencies = identity_.dependencies ? *identity_.dependencies : dependencies_;
-  out.text(identity_.fixed);
   out.text(dependencies);
   out.text(stampsOf(dependencies));
   out.number(static_cast<std::int64_t>(files_.size()));

@@ -18,6 +18,8 @@
 
 namespace halvik::store {
 
+class RecordWriter;
+
 // What tells one version of an item file from another without reading it: a rewrite in
 // place moves the change time even when it keeps the size and sets the modification time
 // back, and a rename over the file brings another inode.
@@ -75,6 +77,9 @@ class ItemCache {
 
   // Every entry, with a checksum over the whole so that damage reads as no cache.
   std::string text() const;
+  // What every text that `adopt` takes for this identity begins with: a file that does not
+  // is passed over before it is read any further.
+  std::string start() const;
 
  private:
   CacheIdentity identity_;
@@ -83,6 +88,7 @@ class ItemCache {
   std::string adoptedCopy_;
   MappedText adoptedMap_;
   void adoptText(std::string_view text);
+  void writeStart(RecordWriter& out) const;
   std::deque<std::string> owned_;
   std::unordered_map<std::string_view, CachedFile> files_;
 };
