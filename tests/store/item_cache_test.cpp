@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -232,14 +235,80 @@ TEST_F(ItemCacheTest, AnswersComeFromTheCacheOnlyWhileAFileKeepsItsKey) {
   ASSERT_TRUE(store::decodeEvents(entry->records, entry->from, entry->to, events));
   ASSERT_EQ(events.size(), 1U);
   events[0].title = "Kept";
-  kept.put("work/one.ics", entry->key, entry->from, entry->to, store::encodeEvents(events));
+  const store::CachedFile original = *entry;  // the entry itself goes with the next put
+  kept.put("work/one.ics", original.key, original.from, original.to, store::encodeEvents(events));
   std::ofstream(cacheFiles().front(), std::ios::binary) << kept.text();
 
   store::IcalStore warm = cachedStore();
   EXPECT_NE(answerLine(warm, request).find("\"title\":\"Kept\""), std::string::npos);
+  // The same records kept for a file alike in all but its device are another file's.
+  store::FileKey elsewhere = original.key;
+  ++elsewhere.device;
+  kept.put("work/one.ics", elsewhere, original.from, original.to, store::encodeEvents(events));
+  std::ofstream(cacheFiles().front(), std::ios::binary) << kept.text();
+  store::IcalStore otherDevice = cachedStore();
+  EXPECT_NE(answerLine(otherDevice, request).find("\"title\":\"Real\""), std::string::npos);
   utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
   store::IcalStore touched = cachedStore();
   EXPECT_NE(answerLine(touched, request).find("\"title\":\"Real\""), std::string::npos);
+}
+
+// Runs `body` in a child process with a mount namespace of its own, and gives its exit
+// status; 77 when no namespace could be had.
+int inOwnMountNamespace(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool own = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    _exit(own ? body() : 77);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two file systems may each hold a file of the same inode, size and times, as two fresh
+// memory file systems do; a collection linked from one to the other holds another file,
+// which must be read again.
+TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
+  const std::string first = cache / "first", second = cache / "second";
+  fs::create_directory(first);
+  fs::create_directory(second);
+  const std::string work = folder.calendars() + "/work";
+  fs::remove(work);
+  const auto eventTitled = [](const std::string& title) {
+    return IcalFolder::wrap("BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:" + title +
+                            "\r\nDTSTART:20261105T090000Z\r\nEND:VEVENT\r\n");
+  };
+  const int outcome = inOwnMountNamespace([&] {
+    // Written within one tick of the file system's clock, the two files look alike but for
+    // their device; a few tries find such a tick.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      for (const std::string& at : {first, second}) {
+        umount2(at.c_str(), MNT_DETACH);
+        if (mount("none", at.c_str(), "tmpfs", 0, "mode=0700") != 0) return 77;
+      }
+      folder.write(first + "/one.ics", eventTitled("Alpha"));
+      folder.write(second + "/one.ics", eventTitled("Bravo"));
+      const struct stat a = statOf(first + "/one.ics"), b = statOf(second + "/one.ics");
+      const bool alike = a.st_dev != b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+                         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+                         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+      if (!alike) continue;
+      fs::create_directory_symlink(first, work);
+      for (int run = 0; run < 2; ++run) {
+        store::IcalStore cached = cachedStore();
+        if (answerLine(cached, requests[0]).find("Alpha") == std::string::npos) return 2;
+      }
+      fs::remove(work);
+      fs::create_directory_symlink(second, work);
+      store::IcalStore cached = cachedStore();
+      return answerLine(cached, requests[0]).find("Bravo") != std::string::npos ? 0 : 1;
+    }
+    return 77;
+  });
+  if (outcome == 77) GTEST_SKIP() << "no file systems of our own to mount here";
+  EXPECT_NE(outcome, 2) << "the first file system's file was not answered";
+  EXPECT_EQ(outcome, 0) << "the file on the other file system was answered from the cache";
 }
 
 // A second rewrite within one tick of the file system's clock can leave a file's key as it

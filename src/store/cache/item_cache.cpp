@@ -11,7 +11,7 @@ namespace {
 constexpr char magic[8] = {'h', 'a', 'l', 'v', 'i', 'k', 'i', 'c'};
 // Raise when the layout below changes. What files yield is tied to the program itself by
 // the identity (see cache_identity.h), so a changed reading never meets an old cache.
-constexpr std::int64_t formatVersion = 2;
+constexpr std::int64_t formatVersion = 3;
 
 // A fast checksum over whole words; it guards against damage, not against an attacker, who
 // could as well write the user's files.
@@ -39,7 +39,8 @@ std::optional<FileKey> fileKeyOf(const std::string& path) {
 }
 
 FileKey keyOf(const FileStamp& stamp) {
-  return FileKey{static_cast<std::uint64_t>(stamp.inode), static_cast<std::int64_t>(stamp.size),
+  return FileKey{static_cast<std::uint64_t>(stamp.device), static_cast<std::uint64_t>(stamp.inode),
+                 static_cast<std::int64_t>(stamp.size),
                  stamp.modifiedSeconds, stamp.modifiedNanoseconds, stamp.changedSeconds, stamp.changedNanoseconds};
 }
 
@@ -72,6 +73,7 @@ void ItemCache::adoptText(std::string_view text) {
   for (std::int64_t i = 0; i < count && in.ok(); ++i) {
     const std::string_view name = in.text();
     CachedFile file;
+    file.key.device = static_cast<std::uint64_t>(in.number());
     file.key.inode = static_cast<std::uint64_t>(in.number());
     for (std::int64_t* part : {&file.key.size, &file.key.modifiedSeconds, &file.key.modifiedNanoseconds,
                                &file.key.changedSeconds, &file.key.changedNanoseconds}) {
@@ -125,6 +127,7 @@ std::string ItemCache::text() const {
   out.number(static_cast<std::int64_t>(files_.size()));
   for (const auto& [name, file] : files_) {
     out.text(name);
+    out.number(static_cast<std::int64_t>(file.key.device));
     out.number(static_cast<std::int64_t>(file.key.inode));
     for (std::int64_t part : {file.key.size, file.key.modifiedSeconds, file.key.modifiedNanoseconds,
                               file.key.changedSeconds, file.key.changedNanoseconds}) {

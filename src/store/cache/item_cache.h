@@ -22,8 +22,10 @@ class RecordWriter;
 
 // What tells one version of an item file from another without reading it: a rewrite in
 // place moves the change time even when it keeps the size and sets the modification time
-// back, and a rename over the file brings another inode.
+// back, a rename over the file brings another inode, and a collection linked to another file
+// system brings another device, on which the same inode, size and times may well exist.
 struct FileKey {
+  std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
