@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alerts/temporary_folder.h"
+#include "mount_namespace.h"
 #include "process_runner.h"
 
 namespace halvik::testing {
@@ -190,8 +191,8 @@ struct SettledStore {
     const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
     for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) fs::create_directories(data + kind);
     std::ofstream(data + "/halvik/calendars/work/meeting.ics")
-        << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20261210T090000Z\r\n"
-        << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART;TZID=Europe/Berlin:20261210T100000\r\n"
+        << "DURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     std::ofstream(chore()) << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
   }
@@ -211,6 +212,11 @@ struct SettledStore {
 
   std::string data, cache;
 };
+
+std::string startOfTheOnlyEvent(const std::string& answer) {
+  const Json events = Json::parse(answer)["events"];
+  return events.size() == 1 ? events[0]["start"].get<std::string>() : "events: " + events.dump();
+}
 
 const char* const readingRequests[] = {
     R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
@@ -289,6 +295,29 @@ TEST(BridgeProcess, AnswersAtOnceWhateverLiesAtTheCachePath) {
       EXPECT_LT(result.peakKilobytes, 256 * 1024);
     }
   }
+}
+
+// An event's zone named by its TZID comes from the system's zone files. A zone file changed
+// in place, as a zone database may be without a change to anything else the cache is tied to,
+// changes a warm answer at once. The zone file is replaced only for the bridge, by mounting a
+// copy over it where nobody else sees it.
+TEST(BridgeProcess, AWarmAnswerFollowsAChangedZoneFile) {
+  TemporaryFolder folder;
+  const std::string zone = "/usr/share/zoneinfo/Europe/Berlin", copy = folder / "zone";
+  fs::copy_file(zone, copy);
+  const SettledStore store(folder);
+  const char* request = readingRequests[0];
+  const auto start = [&] { return startOfTheOnlyEvent(runProcess(store.command(), request).out); };
+  const int outcome = inOwnMountNamespace([&] {
+    if (mount(copy.c_str(), zone.c_str(), nullptr, MS_BIND, nullptr) != 0) return noMountNamespace;
+    if (start() != "2026-12-10T09:00:00Z" || start() != "2026-12-10T09:00:00Z") return 2;
+    std::ofstream(copy, std::ios::binary) << readFile("/usr/share/zoneinfo/Asia/Tokyo");
+    const std::string changed = start(), again = start();
+    return changed == "2026-12-10T01:00:00Z" && again == changed ? 0 : 1;
+  });
+  if (outcome == noMountNamespace) GTEST_SKIP() << "no zone file of our own to mount here";
+  EXPECT_NE(outcome, 2) << "the zone as it was was not answered";
+  EXPECT_EQ(outcome, 0) << "the warm answer kept the zone as it was";
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -14,6 +12,7 @@
 
 #include "bridge/bridge_harness.h"
 #include "ical_fixture.h"
+#include "mount_namespace.h"
 #include "store/cache/ical_cache_identity.h"
 #include "store/module/ical_module.h"
 #include "store/vdir/ical_store.h"
@@ -253,19 +252,6 @@ TEST_F(ItemCacheTest, AnswersComeFromTheCacheOnlyWhileAFileKeepsItsKey) {
   EXPECT_NE(answerLine(touched, request).find("\"title\":\"Real\""), std::string::npos);
 }
 
-// Runs `body` in a child process with a mount namespace of its own, and gives its exit
-// status; 77 when no namespace could be had.
-int inOwnMountNamespace(const std::function<int()>& body) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const bool own = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    _exit(own ? body() : 77);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // Two file systems may each hold a file of the same inode, size and times, as two fresh
 // memory file systems do; a collection linked from one to the other holds another file,
 // which must be read again.
@@ -285,7 +271,7 @@ TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
     for (int attempt = 0; attempt < 50; ++attempt) {
       for (const std::string& at : {first, second}) {
         umount2(at.c_str(), MNT_DETACH);
-        if (mount("none", at.c_str(), "tmpfs", 0, "mode=0700") != 0) return 77;
+        if (mount("none", at.c_str(), "tmpfs", 0, "mode=0700") != 0) return noMountNamespace;
       }
       folder.write(first + "/one.ics", eventTitled("Alpha"));
       folder.write(second + "/one.ics", eventTitled("Bravo"));
@@ -304,11 +290,40 @@ TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
       store::IcalStore cached = cachedStore();
       return answerLine(cached, requests[0]).find("Bravo") != std::string::npos ? 0 : 1;
     }
-    return 77;
+    return noMountNamespace;
   });
-  if (outcome == 77) GTEST_SKIP() << "no file systems of our own to mount here";
+  if (outcome == noMountNamespace) GTEST_SKIP() << "no file systems of our own to mount here";
   EXPECT_NE(outcome, 2) << "the first file system's file was not answered";
   EXPECT_EQ(outcome, 0) << "the file on the other file system was answered from the cache";
+}
+
+// Files that parsing turned out to depend on (the zones that times named) are listed in the
+// cache, and a change to one leaves no cache, for a reader that parses and for one that only
+// answers from the cache alike; a reader that learned nothing of them lists them again.
+// AWarmAnswerFollowsAChangedZoneFile shows it with a real zone, where a zone file can be
+// mounted over.
+TEST(ItemCacheDependencies, AChangedFileThatParsingDependedOnLeavesNoCache) {
+  TemporaryFolder folder;
+  const std::string zone = folder / "zone";
+  std::ofstream(zone) << "first";
+  const store::CacheIdentity parsing{"fixed\n", "library\n", [&] { return zone + "\n"; }};
+  const store::CacheIdentity learnedNothing{"fixed\n", "library\n", {}};
+  const store::CacheIdentity onlyReading{"fixed\n", std::nullopt, {}};
+  store::ItemCache written(parsing);
+  written.put("work/a.ics", store::FileKey{}, {}, {}, "records");
+  const auto adopted = [](const store::CacheIdentity& identity, const std::string& text) {
+    store::ItemCache cache(identity);
+    cache.adopt(text);
+    return cache;
+  };
+  const std::string text = written.text(), rewritten = adopted(learnedNothing, text).text();
+  for (const std::string& kept : {text, rewritten}) {
+    for (const auto* identity : {&parsing, &learnedNothing, &onlyReading}) EXPECT_EQ(adopted(*identity, kept).size(), 1U);
+  }
+  std::ofstream(zone) << "second";
+  for (const std::string& kept : {text, rewritten}) {
+    for (const auto* identity : {&parsing, &learnedNothing, &onlyReading}) EXPECT_EQ(adopted(*identity, kept).size(), 0U);
+  }
 }
 
 // A second rewrite within one tick of the file system's clock can leave a file's key as it

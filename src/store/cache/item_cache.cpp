@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "store/cache/item_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "store/cache/record_text.h"
 
@@ -28,6 +30,15 @@ std::uint64_t checksum(std::string_view text) {
   std::memcpy(&tail, text.data() + at, text.size() - at);
   hash = (hash ^ tail) * 0xc4ceb9fe1a85ec53ULL;
   return hash ^ (hash >> 29);
+}
+
+template <typename Visit>
+void forEachLine(std::string_view lines, Visit visit) {
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    if (end > 0) visit(lines.substr(0, end));
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
 }
 
 }  // namespace
@@ -65,7 +76,7 @@ void ItemCache::adoptText(std::string_view text) {
   RecordReader in(body.substr(sizeof magic));
   if (in.number() != formatVersion || in.text() != identity_.fixed) return;
   const std::string_view dependencies = in.text();
-  if (identity_.dependencies && dependencies != *identity_.dependencies) return;
+  if (identity_.dependencies && !dependencies.starts_with(*identity_.dependencies)) return;
   if (in.text() != stampsOf(dependencies)) return;
   dependencies_ = std::string(dependencies);
   const std::int64_t count = in.number();
@@ -102,6 +113,22 @@ void ItemCache::put(std::string name, const FileKey& key, bridge::Moment from, b
 
 bool ItemCache::erase(std::string_view name) { return files_.erase(name) > 0; }
 
+std::string ItemCache::dependenciesToWrite() const {
+  if (!identity_.dependencies) return dependencies_;
+  // Besides what this reader always depends on: what the adopted cache listed, since its
+  // records may still depend on it, and what this run's parsing did.
+  const std::string& always = *identity_.dependencies;
+  std::set<std::string_view> further;
+  forEachLine(std::string_view(dependencies_).substr(std::min(dependencies_.size(), always.size())),
+              [&](std::string_view line) { further.insert(line); });
+  const std::string learned = identity_.learnedDependencies ? identity_.learnedDependencies() : std::string();
+  forEachLine(learned, [&](std::string_view line) { further.insert(line); });
+  forEachLine(always, [&](std::string_view line) { further.erase(line); });
+  std::string lines = always;
+  for (std::string_view line : further) lines.append(line).push_back('\n');
+  return lines;
+}
+
 void ItemCache::writeStart(RecordWriter& out) const {
   out.bytes(std::string_view(magic, sizeof magic));
   out.number(formatVersion);
@@ -121,7 +148,7 @@ std::string ItemCache::text() const {
   RecordWriter out;
   out.reserve(size);
   writeStart(out);
-  const std::string& dependencies = identity_.dependencies ? *identity_.dependencies : dependencies_;
+  const std::string dependencies = dependenciesToWrite();
   out.text(dependencies);
   out.text(stampsOf(dependencies));
   out.number(static_cast<std::int64_t>(files_.size()));

@@ -91,6 +91,7 @@ class ItemCache {
   MappedText adoptedMap_;
   void adoptText(std::string_view text);
   void writeStart(RecordWriter& out) const;
+  std::string dependenciesToWrite() const;
   std::deque<std::string> owned_;
   std::unordered_map<std::string_view, CachedFile> files_;
 };
