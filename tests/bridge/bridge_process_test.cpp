@@ -28,6 +28,12 @@ const char* status = R"({"v":1,"op":"status"})";
 const std::string tooLong =
     R"({"v":1,"ok":false,"error":{"code":"bad-request","message":"One request of at most 64 KB"}})";
 
+// Requests that read item files.
+const char* const readingRequests[] = {
+    R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
+    R"({"v":1,"op":"reminders"})",
+};
+
 // A valid request padded with spaces to exactly `bytes` bytes.
 std::string paddedStatus(std::size_t bytes, const std::string& filler = " ") {
   std::string line = "{\"op\":\"status\",\"v\":1,\"pad\":\"";
@@ -142,6 +148,27 @@ TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
   }
 }
 
+// The bridge promises never to write to standard error, and that holds for the libraries
+// it loads: libical reports some malformed files there on its own.
+TEST(BridgeProcess, NothingReachesStandardErrorWhenALibraryComplains) {
+  TemporaryFolder data;
+  const std::string endBeforeBegin =
+      "END:VEVENT\r\nBEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20261210T090000Z\r\n"
+      "END:VEVENT\r\nBEGIN:VTODO\r\nUID:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) {
+    fs::create_directories(data.path() + kind);
+    std::ofstream(data.path() + kind + "/a.ics") << endBeforeBegin;
+  }
+  for (const char* request : {readingRequests[0], readingRequests[1], R"({"v":1,"op":"complete","id":"x","done":true})"}) {
+    SCOPED_TRACE(request);
+    const ProcessResult result =
+        runProcess({"/usr/bin/env", "-u", "HOME", "-u", "XDG_CACHE_HOME", "XDG_DATA_HOME=" + data.path(), bridge()}, request);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(Json::parse(result.out)["ok"], true) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
 // The store, with libical, comes from a module beside the executable, loaded only when a
 // request reads the store, and never when someone else could have changed it.
 TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
@@ -217,11 +244,6 @@ std::string startOfTheOnlyEvent(const std::string& answer) {
   const Json events = Json::parse(answer)["events"];
   return events.size() == 1 ? events[0]["start"].get<std::string>() : "events: " + events.dump();
 }
-
-const char* const readingRequests[] = {
-    R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
-    R"({"v":1,"op":"reminders"})",
-};
 
 // What the Linux store keeps between runs lets a warm bridge answer without loading the
 // module that parses files: the loader's own report (LD_DEBUG) shows whether it, and with it
