@@ -208,6 +208,27 @@ TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
     EXPECT_EQ(ask(reading) != unopened, loads);
   }
   EXPECT_EQ(ask(reading)["reminders"][0]["id"], "a");
+
+  // Nor when someone else could have put a module there: a file of the right owner counts
+  // for nothing in a folder that others may add files to, as in /tmp, beside a link to the
+  // bridge that anyone may make there.
+  const std::pair<fs::perms, bool> folders[] = {
+      {fs::perms::all | fs::perms::sticky_bit, false},
+      {fs::perms::owner_all | fs::perms::group_all, false},
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+           fs::perms::others_exec,
+       true},
+  };
+  for (const auto& [mode, loads] : folders) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(folder.path(), mode);
+    EXPECT_EQ(ask(reading) != unopened, loads);
+  }
+  if (getuid() == 0) {  // a folder of another user's, which only root can make
+    ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ask(reading), unopened);
+    ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
+  }
 }
 
 
