@@ -261,9 +261,15 @@ TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
   fs::create_directory(second);
   const std::string work = folder.calendars() + "/work";
   fs::remove(work);
-  const auto eventTitled = [](const std::string& title) {
-    return IcalFolder::wrap("BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:" + title +
-                            "\r\nDTSTART:20261105T090000Z\r\nEND:VEVENT\r\n");
+  // Written with one write and nothing that looks at the file between (as some C++ libraries'
+  // streams do), which would give its times to the nanosecond rather than by the tick.
+  const auto writeEventTitled = [](const std::string& path, const std::string& title) {
+    const std::string text = IcalFolder::wrap("BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:" + title +
+                                              "\r\nDTSTART:20261105T090000Z\r\nEND:VEVENT\r\n");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
+    return written;
   };
   const int outcome = inOwnMountNamespace([&] {
     // Written within one tick of the file system's clock, the two files look alike but for
@@ -273,8 +279,7 @@ TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
         umount2(at.c_str(), MNT_DETACH);
         if (mount("none", at.c_str(), "tmpfs", 0, "mode=0700") != 0) return noMountNamespace;
       }
-      folder.write(first + "/one.ics", eventTitled("Alpha"));
-      folder.write(second + "/one.ics", eventTitled("Bravo"));
+      if (!writeEventTitled(first + "/one.ics", "Alpha") || !writeEventTitled(second + "/one.ics", "Bravo")) return 3;
       const struct stat a = statOf(first + "/one.ics"), b = statOf(second + "/one.ics");
       const bool alike = a.st_dev != b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
                          a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
@@ -290,9 +295,11 @@ TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
       store::IcalStore cached = cachedStore();
       return answerLine(cached, requests[0]).find("Bravo") != std::string::npos ? 0 : 1;
     }
-    return noMountNamespace;
+    return 4;
   });
   if (outcome == noMountNamespace) GTEST_SKIP() << "no file systems of our own to mount here";
+  if (outcome == 4) GTEST_SKIP() << "no two files alike but for their device came about here";
+  EXPECT_NE(outcome, 3) << "the files could not be written";
   EXPECT_NE(outcome, 2) << "the first file system's file was not answered";
   EXPECT_EQ(outcome, 0) << "the file on the other file system was answered from the cache";
 }
