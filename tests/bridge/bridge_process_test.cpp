@@ -34,6 +34,12 @@ const char* const readingRequests[] = {
     R"({"v":1,"op":"reminders"})",
 };
 
+// The start of the one event an events answer holds.
+std::string startOfTheOnlyEvent(const std::string& answer) {
+  const Json events = Json::parse(answer)["events"];
+  return events.size() == 1 ? events[0]["start"].get<std::string>() : "events: " + events.dump();
+}
+
 // A valid request padded with spaces to exactly `bytes` bytes.
 std::string paddedStatus(std::size_t bytes, const std::string& filler = " ") {
   std::string line = "{\"op\":\"status\",\"v\":1,\"pad\":\"";
@@ -169,6 +175,22 @@ TEST(BridgeProcess, NothingReachesStandardErrorWhenALibraryComplains) {
   }
 }
 
+// A TZID that no zone list names is looked for as a file in the zone folder. One that leads
+// out of it, from a calendar someone else controls, must not have the bridge open that path:
+// here its own standard input, which the main application may keep open.
+TEST(BridgeProcess, AZoneNamedLikeAPathOutOfTheZoneFolderIsNeverOpened) {
+  TemporaryFolder data;
+  fs::create_directories(data.path() + "/halvik/calendars/work");
+  std::ofstream(data.path() + "/halvik/calendars/work/a.ics")
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+      << "DTSTART;TZID=../../../../../../../../dev/stdin:20261210T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const ProcessResult result =
+      runProcess({"/usr/bin/env", "-u", "HOME", "-u", "XDG_CACHE_HOME", "XDG_DATA_HOME=" + data.path(), "TZ=UTC", bridge()},
+                 std::string(readingRequests[0]) + "\n", true, std::chrono::seconds(10));
+  ASSERT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(startOfTheOnlyEvent(result.out), "2026-12-10T09:00:00Z");  // read in local time
+}
+
 // The store, with libical, comes from a module beside the executable, loaded only when a
 // request reads the store, and never when someone else could have changed it.
 TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
@@ -260,11 +282,6 @@ struct SettledStore {
 
   std::string data, cache;
 };
-
-std::string startOfTheOnlyEvent(const std::string& answer) {
-  const Json events = Json::parse(answer)["events"];
-  return events.size() == 1 ? events[0]["start"].get<std::string>() : "events: " + events.dump();
-}
 
 // What the Linux store keeps between runs lets a warm bridge answer without loading the
 // module that parses files: the loader's own report (LD_DEBUG) shows whether it, and with it

@@ -13,7 +13,8 @@ namespace halvik::store {
 std::mutex& zoneLock();
 
 // The system's zone of this name ("Europe/Berlin", "UTC", or a TZID with a vendor prefix
-// such as "/example.org/Europe/Berlin"), or null. Remembered: a lookup costs more than
+// such as "/example.org/Europe/Berlin"), or null; null too for a name that could lead out of
+// the zone folder ("../../dev/stdin"), which is never looked for. Remembered: a lookup costs more than
 // reading an event, and system zones live as long as the process.
 icaltimezone* systemZone(const std::string& name);
 
