@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs what is needed, builds, and runs every test: once as shipped (Release, GCC), once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, once more built with clang and libc++
-# (Release), then a short fuzz run of the request frame. Warnings are errors in every build here.
+# (Release), then short fuzz runs of the request frame and of reading an item file. Warnings
+# are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -28,10 +29,34 @@ ctest --test-dir build-clang --output-on-failure -j "$jobs" -E "desktop|caldav|d
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHALVIK_FUZZ=ON -DBUILD_TESTING=OFF
-cmake --build build-fuzz -j "$jobs" --target request_frame_fuzz
-corpus=$(mktemp -d)
-cp fuzz/corpus/* "$corpus"/
-build-fuzz/bin/request_frame_fuzz -max_total_time="${FUZZ_SECONDS:-60}" -max_len=70000 \
-  -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
-rm -rf "$corpus"
+cmake --build build-fuzz -j "$jobs" --target request_frame_fuzz item_file_fuzz
+
+# Runs one fuzz target for FUZZ_SECONDS (60 by default) from a copy of its seeds, so the
+# seeds stay as they are; what fails is kept in build-fuzz/ to be run again. libical's own
+# complaints about malformed files, which the bridge itself never lets out, are left out of
+# what is shown.
+fuzz() {
+  local target=$1 seeds=$2
+  shift 2
+  local corpus log
+  corpus=$(mktemp -d)
+  log=$(mktemp)
+  cp $seeds "$corpus"/
+  if ! "build-fuzz/bin/$target" -max_total_time="${FUZZ_SECONDS:-60}" -artifact_prefix=build-fuzz/ \
+      -print_final_stats=1 "$@" "$corpus" >"$log" 2>&1; then
+    grep -v '/libical/' "$log" | tail -n 60
+    rm -rf "$corpus" "$log"
+    echo "fuzz: $target broke an invariant"
+    return 1
+  fi
+  grep -v '/libical/' "$log" | tail -n 3
+  rm -rf "$corpus" "$log"
+}
+
+fuzz request_frame_fuzz "fuzz/corpus/*" -max_len=70000
 echo "fuzz: request frame held its invariants"
+# One item file read as the bridge reads it, seeded with the store's test files; a file is
+# far shorter than a store allows, so that each run tries many.
+fuzz item_file_fuzz "tests/fixtures/ics/events/*.ics tests/fixtures/ics/todos/*.ics" -max_len=16384 \
+  -timeout=60 -dict=fuzz/ical.dict
+echo "fuzz: item file reading held its invariants"

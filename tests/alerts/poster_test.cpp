@@ -48,6 +48,21 @@ TEST_P(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
   EXPECT_EQ(platform.exitStatus, 0);
 }
 
+// A keeper below a folder that is a link (as /var is on macOS) is carried as its real path,
+// which a click can then open without following any link.
+TEST_P(PosterTest, CarriesTheKeepersRealPath) {
+  std::filesystem::create_directories(keeper / "real/keeper");
+  std::filesystem::create_directory_symlink(keeper / "real", keeper / "link");
+  poster->launch({"halvik-alerts", "post", "--body", "b", "--thread", "t", "--keeper", keeper / "link/keeper"});
+  ASSERT_EQ(platform.added.size(), 1U);
+  const std::string carried = platform.added[0].content.userInfo.at("keeper");
+  EXPECT_EQ(carried, keeper / "real/keeper");
+  const auto clicked = freshPoster();
+  clicked->launch({"halvik-alerts"});
+  clicked->click({{"thread", "t"}, {"keeper", carried}});
+  EXPECT_NE(readFile(keeper / "real/keeper/open.json").find("\"thread\":\"t\""), std::string::npos);
+}
+
 TEST_P(PosterTest, ExitStatusesForRefusals) {
   struct Case {
     const char* name;
