@@ -11,10 +11,16 @@
 namespace halvik::store {
 namespace {
 
+// Keeping the cache, by the bridge's own reader or by the module's, waits for the answer.
+WorkAfterAnswer& workAfterAnswer() {
+  static WorkAfterAnswer* const work = new WorkAfterAnswer;
+  return *work;
+}
+
 // The store and the time zones share one module, loaded at most once.
 IcalModuleLoader& icalModule() {
   static IcalModuleLoader* const loader =
-      new IcalModuleLoader(besideExecutable(icalModuleFile).value_or(""));
+      new IcalModuleLoader(besideExecutable(icalModuleFile).value_or(""), workAfterAnswer().adder());
   return *loader;
 }
 
@@ -22,7 +28,9 @@ IcalModuleLoader& icalModule() {
 
 std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
   tuneAllocatorForOneShotRun();
-  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule(), CacheSettings::fromEnvironment(),
+  auto cache = CacheSettings::fromEnvironment();
+  if (cache) cache->later = workAfterAnswer().adder();
+  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), icalModule(), std::move(cache),
                                          icalModule().path(), [] {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
   });
@@ -31,5 +39,7 @@ std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
 std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() {
   return std::make_unique<LazyTimeZones>(icalModule());
 }
+
+std::function<void()> takeWorkAfterAnswer() { return workAfterAnswer().take(); }
 
 }  // namespace halvik::store

@@ -148,7 +148,7 @@ std::string ItemCache::text() const {
   RecordWriter out;
   out.reserve(size);
   writeStart(out);
-  const std::string dependencies = dependenciesToWrite();
+  const std::string dependencies = settledDependencies_ ? *settledDependencies_ : dependenciesToWrite();
   out.text(dependencies);
   out.text(stampsOf(dependencies));
   out.number(static_cast<std::int64_t>(files_.size()));

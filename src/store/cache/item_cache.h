@@ -49,6 +49,8 @@ struct CachedFile {
 
 // The records of one kind folder's item files, by their names below it
 // ("collection/file.ics"), and the text they are kept in between runs.
+// Moved, it keeps every entry and record it gave valid: they point into the adopted text
+// and into strings it holds by node.
 class ItemCache {
  public:
   // A text written under another identity (see CacheIdentity) is no cache for this one.
@@ -77,6 +79,10 @@ class ItemCache {
   // whole cache that names them.
   bool writable() const { return identity_.dependencies.has_value() || adoptedWhole_; }
 
+  // Works out now which files the text will name (see CacheIdentity::learnedDependencies),
+  // for a text written later by a process that has only the calling thread.
+  void settleDependencies() { settledDependencies_ = dependenciesToWrite(); }
+
   // Every entry, with a checksum over the whole so that damage reads as no cache.
   std::string text() const;
   // What every text that `adopt` takes for this identity begins with: a file that does not
@@ -86,6 +92,7 @@ class ItemCache {
  private:
   CacheIdentity identity_;
   std::string dependencies_;  // as written, and as checked when adopted
+  std::optional<std::string> settledDependencies_;
   bool adoptedWhole_ = false;
   std::string adoptedCopy_;
   MappedText adoptedMap_;

@@ -3,6 +3,7 @@
 
 #include "bridge/calendar_store.h"
 #include "bridge/time_zones.h"
+#include "shared/later_work.h"
 
 namespace halvik::store {
 
@@ -17,7 +18,9 @@ struct IcalModule {
 
 // The name under which the module exports its one function.
 inline constexpr const char* icalModuleEntry = "halvik_ical_module";
-using IcalModuleEntry = IcalModule (*)();
+// `later` is where the module's store hands the work of keeping its cache (see
+// CacheSettings::later); it is taken on the first call.
+using IcalModuleEntry = IcalModule (*)(const LaterWork& later);
 
 // The module's file name; it lies next to the bridge's executable.
 inline constexpr const char* icalModuleFile = "halvik-eventkit-ical.so";

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <unordered_set>
 
 #include "shared/stable_hash.h"
@@ -71,6 +72,7 @@ CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const
                              Moment now, std::size_t maxFileBytes)
     : kindFolder_(kindFolder), cache_(settings ? identity() : CacheIdentity{}), now_(now), maxFileBytes_(maxFileBytes) {
   if (!settings) return;
+  later_ = settings->later;
   start_ = settings->now();
   folder_ = CacheFolder::open(settings->folder, storeRoot);
   if (!folder_) return;
@@ -198,31 +200,52 @@ void CachedReading::expectFiles(std::size_t files) {
   if (folder_) learned_.reserve(files);
 }
 
+// What a run learned and the cache it read, handed over to be folded together and written.
+struct CachedReading::Keeping {
+  ItemCache cache;
+  CacheFolder folder;
+  std::string fileName;
+  std::vector<Learned> learned;
+  bridge::CalendarStore::CalendarChoice choice;
+  std::vector<std::string> present;  // the names of the files read
+
+  void write() {
+    std::unordered_set<std::string_view> files(present.begin(), present.end());
+    std::vector<std::string_view> gone;
+    cache.forEach([&](std::string_view name, const CachedFile&) {
+      if (isInCollection(name, choice) && files.count(name) == 0) gone.push_back(name);
+    });
+    bool changed = !gone.empty();
+    for (std::string_view name : gone) cache.erase(name);
+    cache.reserve(learned.size());
+    for (Learned& file : learned) {
+      if (file.key) {
+        cache.put(std::move(file.name), *file.key, file.from, file.to, std::move(file.records));
+        changed = true;
+      } else {
+        changed = cache.erase(file.name) || changed;
+      }
+    }
+    if (!changed || !cache.writable()) return;
+    // One that would never be read again is not written.
+    if (const std::string text = cache.text(); text.size() <= maxCacheBytes) folder.replace(fileName, text);
+  }
+};
+
 void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths) {
   if (!folder_) return;
   // The common case, every file of the whole cache found unchanged, costs nothing more.
   if (!choice && learned_.empty() && reused_ == cache_.size()) return;
-  std::unordered_set<std::string_view> present;
-  for (const ItemPath& item : paths) present.insert(nameOf(item.path));
-  std::vector<std::string_view> gone;
-  cache_.forEach([&](std::string_view name, const CachedFile&) {
-    if (isInCollection(name, choice) && present.count(name) == 0) gone.push_back(name);
-  });
-  bool changed = !gone.empty();
-  for (std::string_view name : gone) cache_.erase(name);
-  cache_.reserve(learned_.size());
-  for (Learned& file : learned_) {
-    if (file.key) {
-      cache_.put(std::move(file.name), *file.key, file.from, file.to, std::move(file.records));
-      changed = true;
-    } else {
-      changed = cache_.erase(file.name) || changed;
-    }
-  }
-  learned_.clear();
-  if (!changed || !cache_.writable()) return;
-  // One that would never be read again is not written.
-  if (const std::string text = cache_.text(); text.size() <= maxCacheBytes) folder_->replace(fileName_, text);
+  // Asked here, where the parsing's own threads and locks are still at hand.
+  cache_.settleDependencies();
+  std::vector<std::string> present;
+  present.reserve(paths.size());
+  for (const ItemPath& item : paths) present.emplace_back(nameOf(item.path));
+  folder_->holdForWriting();
+  auto keeping = std::make_shared<Keeping>(Keeping{std::move(cache_), std::move(*folder_), fileName_,
+                                                   std::move(learned_), choice, std::move(present)});
+  folder_.reset();
+  runLater(later_, [keeping] { keeping->write(); });
 }
 
 std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
@@ -236,7 +259,6 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
     std::move(found->begin(), found->end(), std::back_inserter(out));
     return true;
   });
-  // Kept before the answer goes out: the process ends right after it.
   if (events) reading.finish(choice, paths);
   return events;
 }

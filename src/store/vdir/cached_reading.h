@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
+#include "shared/later_work.h"
 #include "store/cache/cache_folder.h"
 #include "store/cache/cache_identity.h"
 #include "store/cache/item_cache.h"
@@ -26,6 +27,9 @@ struct CacheSettings {
   // kept, since a second change in the same tick of the file system's clock could leave
   // its key as it was.
   std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+  // Where the work of keeping what a run learned goes: at once when empty. The bridge has it
+  // done once the answer is out, so that a run that learned much ends no later for it.
+  LaterWork later = {};
 
   // The user's cache folder; none when the environment names none.
   static std::optional<CacheSettings> fromEnvironment();
@@ -64,7 +68,8 @@ class CachedReading {
   void expectFiles(std::size_t files);
 
   // Keeps what this run learned, if anything: for the collections it read (all of them when
-  // `choice` is none), exactly the files of `paths`.
+  // `choice` is none), exactly the files of `paths`. The cache is folded and written
+  // through the settings' `later`; this reading keeps nothing more after it.
   void finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths);
 
  private:
@@ -91,6 +96,8 @@ class CachedReading {
   };
   std::mutex learnedLock_;
   std::vector<Learned> learned_;
+  LaterWork later_;
+  struct Keeping;
 };
 
 // Every event of `paths` that overlaps [from, to), in their order, through `reading`, which

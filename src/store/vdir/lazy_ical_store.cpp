@@ -11,13 +11,14 @@
 
 namespace halvik::store {
 
-IcalModuleLoader::IcalModuleLoader(std::string path) : path_(std::move(path)) {}
+IcalModuleLoader::IcalModuleLoader(std::string path, LaterWork later)
+    : path_(std::move(path)), later_(std::move(later)) {}
 
 const IcalModule* IcalModuleLoader::module() {
   std::call_once(once_, [this] {
     if (path_.empty()) return;
     if (auto entry = reinterpret_cast<IcalModuleEntry>(loadModuleEntry(path_, icalModuleEntry))) {
-      module_ = entry();
+      module_ = entry(later_);
       loaded_ = true;
     }
   });

@@ -17,7 +17,8 @@ namespace halvik::store {
 // The iCalendar store's module, loaded from `path` the first time anything asks for it.
 class IcalModuleLoader {
  public:
-  explicit IcalModuleLoader(std::string path);
+  // The module's store hands the work of keeping its cache to `later`.
+  explicit IcalModuleLoader(std::string path, LaterWork later = {});
   IcalModuleLoader(const IcalModuleLoader&) = delete;
   IcalModuleLoader& operator=(const IcalModuleLoader&) = delete;
 
@@ -29,6 +30,7 @@ class IcalModuleLoader {
 
  private:
   std::string path_;
+  LaterWork later_;
   std::once_flag once_;
   IcalModule module_{};
   bool loaded_ = false;
