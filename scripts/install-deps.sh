@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libc++-dev libc++abi-dev
   libgnustep-base-dev libblocksruntime-dev libobjc-12-dev yamllint
   libgtest-dev libgmock-dev googletest
-  nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev
+  nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev libglib2.0-dev
   python3 python3-jsonschema tzdata
   khal todoman radicale vdirsyncer
   dpkg-dev scdoc man-db
