@@ -10,7 +10,7 @@ packages=(
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev libglib2.0-dev
   python3 python3-jsonschema tzdata
   khal todoman radicale vdirsyncer
-  dpkg-dev scdoc man-db
+  dpkg-dev scdoc man-db lintian
   dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc valgrind
 )
 missing=()
