@@ -104,6 +104,13 @@ const CachedFile* ItemCache::find(std::string_view name) const {
   return found == files_.end() ? nullptr : &found->second;
 }
 
+const CachedFile* ItemCache::visit(std::string_view name) {
+  const auto found = files_.find(name);
+  if (found == files_.end()) return nullptr;
+  found->second.visited = true;
+  return &found->second;
+}
+
 void ItemCache::put(std::string name, const FileKey& key, bridge::Moment from, bridge::Moment to,
                     std::string records) {
   const CachedFile file{key, from, to, owned_.emplace_back(std::move(records))};

@@ -45,6 +45,7 @@ struct CachedFile {
   // request outside it reads the file again. Unused for reminders.
   bridge::Moment from{}, to{};
   std::string_view records;  // held by the cache that gave it
+  bool visited = false;  // see ItemCache::visit
 };
 
 // The records of one kind folder's item files, by their names below it
@@ -63,6 +64,9 @@ class ItemCache {
   void adopt(MappedText text);
 
   const CachedFile* find(std::string_view name) const;
+  // As `find`, and marks the entry as belonging to a file that is still there. Threads may
+  // visit entries at once, each entry from one thread.
+  const CachedFile* visit(std::string_view name);
   // The name and the records are taken over.
   void put(std::string name, const FileKey& key, bridge::Moment from, bridge::Moment to, std::string records);
   // Room for this many more entries, so that adding them does not rebuild the index.

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
-#include <unordered_set>
 
 #include "shared/stable_hash.h"
 #include "store/ical/event_prefilter.h"
@@ -104,7 +103,7 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
                                                                 const ReadEvents& read) {
   const std::string& path = item.path;
   std::vector<bridge::Event> events;
-  const CachedFile* entry = folder_ ? cache_.find(nameOf(path)) : nullptr;
+  const CachedFile* entry = folder_ ? cache_.visit(nameOf(path)) : nullptr;
   bool seenBefore = false, keepsThePresent = false;
   if (entry) {
     if (const auto key = fileKeyOf(path); key && entry->key == *key) {
@@ -131,10 +130,10 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
   // another window, it is parsed for the whole horizon, and later windows in that horizon
   // need no reading at all.
   const Span window{from, to};
-  if (!seenBefore && clearlyOutsideWindow(file->text, from, to)) {
+  if (const auto dates = seenBefore ? std::nullopt : plainDatesOf(file->text); dates && dates->clearlyOutside(from, to)) {
     if (key) {
       const Span horizon = horizonFor(from, to);
-      const Span kept = clearlyOutsideWindow(file->text, horizon.from, horizon.to) ? horizon : window;
+      const Span kept = dates->clearlyOutside(horizon.from, horizon.to) ? horizon : window;
       learn(path, key, kept.from, kept.to, encodeEvents({}));
     }
     return events;
@@ -163,7 +162,7 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
 bool CachedReading::todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out) {
   const std::string& path = item.path;
   const std::size_t before = out.size();
-  if (const CachedFile* kept = folder_ ? cache_.find(nameOf(path)) : nullptr) {
+  if (const CachedFile* kept = folder_ ? cache_.visit(nameOf(path)) : nullptr) {
     // Decoded straight into the answer's list: most files hold one to-do.
     if (const auto key = fileKeyOf(path);
         key && kept->key == *key && decodeTodos(kept->records, stemOf(path), out)) {
@@ -207,13 +206,12 @@ struct CachedReading::Keeping {
   std::string fileName;
   std::vector<Learned> learned;
   bridge::CalendarStore::CalendarChoice choice;
-  std::vector<std::string> present;  // the names of the files read
 
   void write() {
-    std::unordered_set<std::string_view> files(present.begin(), present.end());
+    // Every file the reading went through visited its entry: the others are gone.
     std::vector<std::string_view> gone;
-    cache.forEach([&](std::string_view name, const CachedFile&) {
-      if (isInCollection(name, choice) && files.count(name) == 0) gone.push_back(name);
+    cache.forEach([&](std::string_view name, const CachedFile& file) {
+      if (!file.visited && isInCollection(name, choice)) gone.push_back(name);
     });
     bool changed = !gone.empty();
     for (std::string_view name : gone) cache.erase(name);
@@ -232,18 +230,15 @@ struct CachedReading::Keeping {
   }
 };
 
-void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths) {
+void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice) {
   if (!folder_) return;
   // The common case, every file of the whole cache found unchanged, costs nothing more.
   if (!choice && learned_.empty() && reused_ == cache_.size()) return;
   // Asked here, where the parsing's own threads and locks are still at hand.
   cache_.settleDependencies();
-  std::vector<std::string> present;
-  present.reserve(paths.size());
-  for (const ItemPath& item : paths) present.emplace_back(nameOf(item.path));
   folder_->holdForWriting();
   auto keeping = std::make_shared<Keeping>(Keeping{std::move(cache_), std::move(*folder_), fileName_,
-                                                   std::move(learned_), choice, std::move(present)});
+                                                   std::move(learned_), choice});
   folder_.reset();
   runLater(later_, [keeping] { keeping->write(); });
 }
@@ -259,7 +254,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
     std::move(found->begin(), found->end(), std::back_inserter(out));
     return true;
   });
-  if (events) reading.finish(choice, paths);
+  if (events) reading.finish(choice);
   return events;
 }
 
@@ -270,7 +265,7 @@ std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
   auto todos = collectFromItemFiles<FoundTodo>(
       paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) { return reading.todos(item, read, out); });
   if (!todos) return std::nullopt;
-  reading.finish(std::nullopt, paths);
+  reading.finish(std::nullopt);
   giveIdentifiers(*todos);
   return todos;
 }

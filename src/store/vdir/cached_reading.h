@@ -67,10 +67,11 @@ class CachedReading {
   // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
   void expectFiles(std::size_t files);
 
-  // Keeps what this run learned, if anything: for the collections it read (all of them when
-  // `choice` is none), exactly the files of `paths`. The cache is folded and written
-  // through the settings' `later`; this reading keeps nothing more after it.
-  void finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths);
+  // Keeps what this run learned, if anything, once every file of the collections it read
+  // (all of them when `choice` is none) went through it: the cache then holds exactly those
+  // files. The cache is folded and written through the settings' `later`; this reading
+  // keeps nothing more after it.
+  void finish(const bridge::CalendarStore::CalendarChoice& choice);
 
  private:
   std::string_view nameOf(const std::string& path) const;
