@@ -43,8 +43,9 @@ void forEachLine(std::string_view lines, Visit visit) {
 
 }  // namespace
 
-std::optional<FileKey> fileKeyOf(const std::string& path) {
-  const auto stamp = stampOf(path);
+std::optional<FileKey> fileKeyOf(const std::string& path) { return fileKeyOf(stampOf(path)); }
+
+std::optional<FileKey> fileKeyOf(const std::optional<FileStamp>& stamp) {
   if (!stamp) return std::nullopt;
   return keyOf(*stamp);
 }

@@ -35,6 +35,7 @@ struct FileKey {
 
 // The key of a regular file, following links; none for anything else or a missing file.
 std::optional<FileKey> fileKeyOf(const std::string& path);
+std::optional<FileKey> fileKeyOf(const std::optional<FileStamp>& stamp);
 // The key of the version that was read.
 FileKey keyOf(const FileStamp& stamp);
 

@@ -106,7 +106,7 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
   const CachedFile* entry = folder_ ? cache_.visit(nameOf(path)) : nullptr;
   bool seenBefore = false, keepsThePresent = false;
   if (entry) {
-    if (const auto key = fileKeyOf(path); key && entry->key == *key) {
+    if (const auto key = fileKeyOf(stampOf(item)); key && entry->key == *key) {
       const Span span{entry->from, entry->to};
       if (span.holds(from, to) && decodeEvents(entry->records, from, to, events)) {
         ++reused_;
@@ -164,7 +164,7 @@ bool CachedReading::todos(const ItemPath& item, const ReadTodos& read, std::vect
   const std::size_t before = out.size();
   if (const CachedFile* kept = folder_ ? cache_.visit(nameOf(path)) : nullptr) {
     // Decoded straight into the answer's list: most files hold one to-do.
-    if (const auto key = fileKeyOf(path);
+    if (const auto key = fileKeyOf(stampOf(item));
         key && kept->key == *key && decodeTodos(kept->records, stemOf(path), out)) {
       ++reused_;
       return true;
