@@ -53,7 +53,7 @@ for request in events reminders; do
   # a sync.
   hyperfine --warmup 2 --min-runs "${RUNS:-10}" --style basic --export-markdown "$work/$request.md" \
     -p true -n "bridge $request, warm cache" "$warm < $work/$request.json" \
-    -p "xargs touch < $work/$kind.list" -n "bridge $request, a tenth of the files rewritten" \
+    -p "$here/wait_for_cache_writes.sh $store cache; xargs touch < $work/$kind.list" -n "bridge $request, a tenth of the files rewritten" \
     "$warm < $work/$request.json" \
     -p true -n "bridge $request, no cache, only the rewritten files" "$uncached < $work/$request.json" > /dev/null
   cat "$work/$request.md"
