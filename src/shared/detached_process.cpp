@@ -2,10 +2,8 @@
 #include "shared/detached_process.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/resource.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 namespace halvik {
 namespace {
@@ -29,19 +27,16 @@ void runDetached(const std::function<void()>& work) {
     work();
     return;
   }
-  if (child == 0) {
-    // The middle process only starts the one that does the work and ends, so that the work
-    // is handed to the system's reaper rather than left as a child of this process.
-    setsid();
-    // Should that fail, the middle process does the work itself, and this one waits for it.
-    if (fork() <= 0) {
-      standardStreamsToNull();
-      work();
-    }
-    _exit(0);
-  }
-  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  if (child > 0) return;
+  // The caller ends right after this returns, and the system's reaper adopts the child then:
+  // waiting for a middle process to start it and end would only keep the caller waiting for
+  // the scheduler on a busy machine. A session of its own keeps it out of whatever is done to
+  // the caller's process group, and it gives way to work someone waits for.
+  setsid();
+  setpriority(PRIO_PROCESS, 0, 10);
+  standardStreamsToNull();
+  work();
+  _exit(0);
 }
 
 }  // namespace halvik
