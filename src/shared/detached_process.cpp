@@ -5,6 +5,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "shared/silent_standard_error.h"
+
 namespace halvik {
 namespace {
 
@@ -35,6 +37,7 @@ void runDetached(const std::function<void()>& work) {
   setsid();
   setpriority(PRIO_PROCESS, 0, 10);
   standardStreamsToNull();
+  releaseStandardErrorCopy();
   work();
   _exit(0);
 }

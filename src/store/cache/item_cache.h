@@ -78,6 +78,8 @@ class ItemCache {
     for (const auto& [name, file] : files_) visit(name, file);
   }
   std::size_t size() const { return files_.size(); }
+  // Whether it took a whole text that `text()` wrote, empty or not.
+  bool adopted() const { return adoptedWhole_; }
 
   // Whether `text()` would name every file that decides what item files yield: always for a
   // reader that parses files, and for one that only answers from the cache once it took a

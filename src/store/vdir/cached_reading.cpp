@@ -213,7 +213,8 @@ struct CachedReading::Keeping {
     cache.forEach([&](std::string_view name, const CachedFile& file) {
       if (!file.visited && isInCollection(name, choice)) gone.push_back(name);
     });
-    bool changed = !gone.empty();
+    // Written when there was none, even empty: the next run then knows it has the whole cache.
+    bool changed = !gone.empty() || !cache.adopted();
     for (std::string_view name : gone) cache.erase(name);
     cache.reserve(learned.size());
     for (Learned& file : learned) {
@@ -233,7 +234,7 @@ struct CachedReading::Keeping {
 void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice) {
   if (!folder_) return;
   // The common case, every file of the whole cache found unchanged, costs nothing more.
-  if (!choice && learned_.empty() && reused_ == cache_.size()) return;
+  if (!choice && learned_.empty() && reused_ == cache_.size() && cache_.adopted()) return;
   // Asked here, where the parsing's own threads and locks are still at hand.
   cache_.settleDependencies();
   folder_->holdForWriting();

@@ -64,6 +64,10 @@ class CachedReading {
   // events.
   bool todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out);
 
+  // Whether a cache that an earlier run kept is at hand: without one, a reader that answers
+  // only from the cache cannot answer.
+  bool hasKeptCache() const { return cache_.adopted(); }
+
   // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
   void expectFiles(std::size_t files);
 
