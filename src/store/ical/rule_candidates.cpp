@@ -1,0 +1,301 @@
+// SPDX-License-Identifier: MIT
+#include "store/ical/rule_candidates.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace halvik::store {
+namespace {
+
+using namespace std::chrono;
+
+template <std::size_t N>
+std::vector<int> valuesOf(const short (&values)[N]) {
+  std::vector<int> out;
+  for (std::size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(values[i]);
+  return out;
+}
+
+bool hasRepeats(std::vector<int> values) {
+  std::sort(values.begin(), values.end());
+  return std::adjacent_find(values.begin(), values.end()) != values.end();
+}
+
+bool allWithin(const std::vector<int>& values, int low, int high) {
+  return std::all_of(values.begin(), values.end(), [&](int v) { return v >= low && v <= high; });
+}
+
+// Days of the month counted from its end (-1 the last) as well as from its start.
+bool monthDaysValid(const std::vector<int>& days) {
+  return std::all_of(days.begin(), days.end(), [](int d) { return d != 0 && d >= -31 && d <= 31; });
+}
+
+std::vector<int> sortedUnique(std::vector<int> values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  return values;
+}
+
+// libical numbers weekdays from Sunday, 1, as the C library does from 0.
+weekday weekdayOf(int icalWeekday) { return weekday(static_cast<unsigned>(icalWeekday - 1)); }
+
+// The times of day a rule lists, each part defaulting to the start's own, in the order
+// libical gives them: lists as written (it does not sort them), seconds turning fastest.
+std::vector<seconds> timesOfDay(const icalrecurrencetype& rule, const icaltimetype& start) {
+  const auto listOr = [](std::vector<int> values, int fallback) {
+    return values.empty() ? std::vector<int>{fallback} : values;
+  };
+  std::vector<seconds> times;
+  for (int h : listOr(valuesOf(rule.by_hour), start.hour)) {
+    for (int m : listOr(valuesOf(rule.by_minute), start.minute)) {
+      for (int s : listOr(valuesOf(rule.by_second), start.second)) times.push_back(hours(h) + minutes(m) + seconds(s));
+    }
+  }
+  return times;
+}
+
+// The days of `days` (counted from 1) that lie in a month of `length` days, counting
+// negative ones from its end.
+std::vector<unsigned> resolvedMonthDays(const std::vector<int>& days, unsigned length) {
+  std::vector<unsigned> out;
+  for (int d : days) {
+    const int day = d > 0 ? d : static_cast<int>(length) + 1 + d;
+    if (day >= 1 && day <= static_cast<int>(length)) out.push_back(static_cast<unsigned>(day));
+  }
+  return out;
+}
+
+// The `position`th `day` in [first, last] (0: every one), as days from `first`.
+void addWeekdays(local_days first, local_days last, weekday day, int position, std::vector<local_days>& out) {
+  const local_days firstOne = first + (day - weekday(first));
+  const local_days lastOne = last - (weekday(last) - day);
+  if (position == 0) {
+    for (local_days d = firstOne; d <= last; d += days(7)) out.push_back(d);
+  } else if (position > 0) {
+    const local_days d = firstOne + days(7 * (position - 1));
+    if (d <= last) out.push_back(d);
+  } else {
+    const local_days d = lastOne - days(7 * (-position - 1));
+    if (d >= first) out.push_back(d);
+  }
+}
+
+// The positions BYSETPOS names in an ordered set, in order.
+template <typename T>
+std::vector<T> atPositions(const std::vector<T>& set, const std::vector<int>& positions) {
+  std::vector<std::size_t> picked;
+  const long size = static_cast<long>(set.size());
+  for (int p : positions) {
+    const long index = p > 0 ? p - 1 : size + p;
+    if (index >= 0 && index < size) picked.push_back(static_cast<std::size_t>(index));
+  }
+  std::sort(picked.begin(), picked.end());
+  picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+  std::vector<T> out;
+  for (std::size_t i : picked) out.push_back(set[i]);
+  return out;
+}
+
+local_seconds wallOf(const icaltimetype& t) {
+  const local_days date(year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
+                                       day(static_cast<unsigned>(t.day))));
+  return date + hours(t.hour) + minutes(t.minute) + seconds(t.second);
+}
+
+constexpr int lastWritableYear = 9999;
+
+}  // namespace
+
+std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule, const icaltimetype& start) {
+  const icalrecurrencetype_frequency f = rule.freq;
+  const bool finerThanDay = f == ICAL_SECONDLY_RECURRENCE || f == ICAL_MINUTELY_RECURRENCE || f == ICAL_HOURLY_RECURRENCE;
+  const bool calendar = f == ICAL_MONTHLY_RECURRENCE || f == ICAL_YEARLY_RECURRENCE;
+  if (!finerThanDay && !calendar && f != ICAL_DAILY_RECURRENCE && f != ICAL_WEEKLY_RECURRENCE) return std::nullopt;
+  if (rule.rscale != nullptr || rule.interval < 1 || !icaltime_is_valid_time(start)) return std::nullopt;
+  const std::vector<int> secondsList = valuesOf(rule.by_second), minutesList = valuesOf(rule.by_minute),
+                         hoursList = valuesOf(rule.by_hour), monthDays = valuesOf(rule.by_month_day),
+                         monthsList = valuesOf(rule.by_month), setPositions = valuesOf(rule.by_set_pos);
+  const std::vector<int> dayCodes = valuesOf(rule.by_day);
+  if (!valuesOf(rule.by_week_no).empty() || !valuesOf(rule.by_year_day).empty()) return std::nullopt;
+  if (!allWithin(secondsList, 0, 59) || !allWithin(minutesList, 0, 59) || !allWithin(hoursList, 0, 23) ||
+      !allWithin(monthsList, 1, 12) || !monthDaysValid(monthDays)) {
+    return std::nullopt;
+  }
+  // libical gives a value listed twice twice; such rules are its own.
+  for (const auto* list : {&secondsList, &minutesList, &hoursList, &monthDays, &monthsList, &setPositions, &dayCodes}) {
+    if (hasRepeats(*list)) return std::nullopt;
+  }
+  const bool listsTimes = !secondsList.empty() || !minutesList.empty() || !hoursList.empty();
+  if (start.is_date && (finerThanDay || listsTimes)) return std::nullopt;
+  // What the expansion leaves in a rule of each frequency; anything else is not ours.
+  if (!calendar && (!monthDays.empty() || !monthsList.empty() || !setPositions.empty())) return std::nullopt;
+  if (f == ICAL_MONTHLY_RECURRENCE && !monthsList.empty()) return std::nullopt;
+  if ((finerThanDay || f == ICAL_DAILY_RECURRENCE) && !dayCodes.empty()) return std::nullopt;
+  if (f == ICAL_SECONDLY_RECURRENCE && listsTimes) return std::nullopt;
+  if (f == ICAL_MINUTELY_RECURRENCE && (!minutesList.empty() || !hoursList.empty())) return std::nullopt;
+  if (f == ICAL_HOURLY_RECURRENCE && !hoursList.empty()) return std::nullopt;
+  if (!allWithin(setPositions, -366, 366) || std::count(setPositions.begin(), setPositions.end(), 0) > 0) return std::nullopt;
+
+  RuleCandidates c;
+  c.start_ = wallOf(start);
+  c.interval_ = rule.interval;
+  for (int code : dayCodes) {
+    const int position = icalrecurrencetype_day_position(static_cast<short>(code));
+    const int day = static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(code)));
+    if (day < 1 || day > 7) return std::nullopt;
+    if (f == ICAL_WEEKLY_RECURRENCE && position != 0) return std::nullopt;
+    if (position < -53 || position > 53) return std::nullopt;
+    c.weekdays_.push_back({position, weekdayOf(day)});
+  }
+  const local_days startDate = floor<days>(c.start_);
+  if (calendar) {
+    // A numbered weekday beside days of the month, in a year without months: libical's
+    // reading of that is its own.
+    const bool numbered = std::any_of(c.weekdays_.begin(), c.weekdays_.end(), [](const Weekday& w) { return w.position != 0; });
+    if (f == ICAL_YEARLY_RECURRENCE && monthsList.empty() && !monthDays.empty() && numbered) return std::nullopt;
+    if (f == ICAL_MONTHLY_RECURRENCE && std::any_of(c.weekdays_.begin(), c.weekdays_.end(),
+                                                    [](const Weekday& w) { return w.position < -5 || w.position > 5; })) {
+      return std::nullopt;
+    }
+    c.unit_ = f == ICAL_MONTHLY_RECURRENCE ? Unit::month : Unit::year;
+    const year_month_day date(startDate);
+    c.firstMonth_ = f == ICAL_MONTHLY_RECURRENCE ? date.year() / date.month() : date.year() / January;
+    c.months_ = sortedUnique(monthsList);
+    c.monthDays_ = monthDays;
+    c.setPositions_ = setPositions;
+    c.startDay_ = static_cast<unsigned>(date.day());
+    c.startMonth_ = static_cast<unsigned>(date.month());
+    c.slots_ = start.is_date ? std::vector<seconds>{seconds(0)} : timesOfDay(rule, start);
+    return c;
+  }
+  c.unit_ = Unit::fixed;
+  switch (f) {
+    case ICAL_SECONDLY_RECURRENCE:
+      c.anchor_ = c.start_;
+      c.period_ = seconds(rule.interval);
+      c.slots_ = {seconds(0)};
+      break;
+    case ICAL_MINUTELY_RECURRENCE:
+      c.anchor_ = floor<minutes>(c.start_);
+      c.period_ = minutes(rule.interval);
+      for (int s : secondsList.empty() ? std::vector<int>{start.second} : secondsList) {
+        c.slots_.push_back(seconds(s));
+      }
+      break;
+    case ICAL_HOURLY_RECURRENCE: {
+      c.anchor_ = floor<hours>(c.start_);
+      c.period_ = hours(rule.interval);
+      for (const seconds time : timesOfDay(rule, start)) c.slots_.push_back(time - floor<hours>(time));
+      break;
+    }
+    case ICAL_DAILY_RECURRENCE:
+      c.anchor_ = local_seconds(startDate);
+      c.period_ = days(rule.interval);
+      c.slots_ = start.is_date ? std::vector<seconds>{seconds(0)} : timesOfDay(rule, start);
+      break;
+    default: {  // weekly: from the start of the week (WKST) that holds the start
+      const weekday weekStart = weekdayOf(rule.week_start == ICAL_NO_WEEKDAY ? ICAL_MONDAY_WEEKDAY : rule.week_start);
+      const local_days firstDay = startDate - (weekday(startDate) - weekStart);
+      c.anchor_ = local_seconds(firstDay);
+      c.period_ = weeks(rule.interval);
+      std::vector<int> offsets;  // days into the week, in order: libical sorts them
+      for (const Weekday& w : c.weekdays_) offsets.push_back(static_cast<int>((w.day - weekStart).count()));
+      if (offsets.empty()) offsets.push_back(static_cast<int>((weekday(startDate) - weekStart).count()));
+      offsets = sortedUnique(offsets);
+      // Over several weeks libical places some weekdays in the week before or after, its
+      // weeks then running from another day than WKST; only the week layouts where it
+      // keeps to WKST are taken on.
+      const bool onlySunday = offsets.size() == 1 && weekStart + days(offsets[0]) == Sunday;
+      if (rule.interval > 1 && weekStart != Sunday && !(weekStart == Monday && !onlySunday)) return std::nullopt;
+      const std::vector<seconds> times = start.is_date ? std::vector<seconds>{seconds(0)} : timesOfDay(rule, start);
+      for (int offset : offsets) {
+        for (const seconds time : times) c.slots_.push_back(days(offset) + time);
+      }
+      break;
+    }
+  }
+  return c;
+}
+
+std::optional<local_seconds> RuleCandidates::next(long periods) {
+  while (at_ == current_.size()) {
+    if (unit_ != Unit::fixed && periods-- <= 0) return std::nullopt;
+    current_.clear();
+    at_ = 0;
+    fill(nextPeriod_++);
+    if (!current_.empty() && year_month_day(floor<days>(current_.back())).year() > year(lastWritableYear)) {
+      current_.clear();
+      return std::nullopt;
+    }
+  }
+  return current_[at_++];
+}
+
+void RuleCandidates::fill(long long index) {
+  if (unit_ == Unit::fixed) fillFixed(index);
+  else fillCalendar(index);
+  // The first period may begin before the start; the iterator gives nothing before it.
+  if (index == 0) std::erase_if(current_, [&](local_seconds t) { return t < start_; });
+}
+
+void RuleCandidates::fillFixed(long long index) {
+  const local_seconds periodStart = anchor_ + period_ * index;
+  for (const seconds slot : slots_) current_.push_back(periodStart + slot);
+}
+
+std::vector<local_days> RuleCandidates::daysOfMonth(year_month month) const {
+  const local_days first(month / 1), last(month / std::chrono::last);
+  const unsigned length = static_cast<unsigned>((last - first).count()) + 1;
+  std::vector<local_days> byWeekday;
+  for (const Weekday& w : weekdays_) addWeekdays(first, last, w.day, w.position, byWeekday);
+  std::vector<local_days> out;
+  if (!monthDays_.empty()) {
+    for (unsigned d : resolvedMonthDays(monthDays_, length)) {
+      const local_days date = first + days(d - 1);
+      if (weekdays_.empty() || std::find(byWeekday.begin(), byWeekday.end(), date) != byWeekday.end()) out.push_back(date);
+    }
+  } else if (!weekdays_.empty()) {
+    out = std::move(byWeekday);
+  } else if (startDay_ <= length) {
+    out.push_back(first + days(startDay_ - 1));
+  }
+  return out;
+}
+
+std::vector<local_days> RuleCandidates::daysOfPeriod(year_month first) const {
+  std::vector<local_days> out;
+  if (unit_ == Unit::month) {
+    out = daysOfMonth(first);
+  } else if (!months_.empty()) {
+    for (int m : months_) {
+      std::vector<local_days> inMonth = daysOfMonth(first.year() / month(static_cast<unsigned>(m)));
+      out.insert(out.end(), inMonth.begin(), inMonth.end());
+    }
+  } else if (monthDays_.empty() && !weekdays_.empty()) {
+    // Weekdays of a yearly rule without months are counted through the whole year.
+    const local_days january1(first.year() / January / 1), december31(first.year() / December / 31);
+    for (const Weekday& w : weekdays_) addWeekdays(january1, december31, w.day, w.position, out);
+  } else {
+    out = daysOfMonth(first.year() / month(startMonth_));
+  }
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+void RuleCandidates::fillCalendar(long long index) {
+  const year_month first = unit_ == Unit::month ? firstMonth_ + months(index * interval_)
+                                                : firstMonth_ + years(index * interval_);
+  if (first.year() > year(lastWritableYear)) {
+    // Past every window; a candidate there ends the search (see next()).
+    current_.push_back(local_seconds(local_days(first / 1)));
+    return;
+  }
+  std::vector<local_days> dates = daysOfPeriod(first);
+  if (!setPositions_.empty()) dates = atPositions(dates, setPositions_);
+  for (const local_days d : dates) {
+    for (const seconds time : slots_) current_.push_back(local_seconds(d) + time);
+  }
+}
+
+}  // namespace halvik::store
