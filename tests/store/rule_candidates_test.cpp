@@ -119,10 +119,12 @@ class RuleMaker {
     static const char* const names[] = {"MO", "TU", "WE", "TH", "FR", "SA", "SU"};
     return names[pick(7)];
   }
+  // Now and then with a value twice.
   template <typename Make>
   std::string list(int n, Make make) {
     std::string out = make();
     for (int i = 1; i < n; ++i) out.append(",").append(make());
+    if (pick(8) == 0) out.append(",").append(out.substr(0, out.find(',')));
     return out;
   }
   std::mt19937 random_;

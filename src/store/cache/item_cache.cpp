@@ -11,7 +11,7 @@ namespace {
 constexpr char magic[8] = {'h', 'a', 'l', 'v', 'i', 'k', 'i', 'c'};
 // Raise when the layout below changes. What files yield is tied to the program itself by
 // the identity (see cache_identity.h), so a changed reading never meets an old cache.
-constexpr std::int64_t formatVersion = 2;
+constexpr std::int64_t formatVersion = 3;
 
 // A fast checksum over whole words; it guards against damage, not against an attacker, who
 // could as well write the user's files.

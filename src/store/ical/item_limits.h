@@ -28,10 +28,16 @@ struct ItemLimits {
   // Recurrence steps for all rules of a file together, with each RDATE and EXDATE value:
   // thirty years of a daily event take 11,000.
   long maxExpansionSteps = 100000;
+  // Of those, the steps of rules that only libical can expand (week numbers, days of the
+  // year, other calendar scales and a few rarer shapes; see RuleCandidates), some 10
+  // microseconds each against tens of nanoseconds: a weekly rule on two weekdays since
+  // 2016 takes this many.
+  long maxLibrarySteps = 1000;
   // Changes of offset that the file's own time zone definitions may give, estimated from
   // their rules up to the last year the parser reaches (2582) and their RDATE values: a
   // zone with yearly rules since 1601 gives under 2,000.
   long maxZoneChanges = 20000;
+
 };
 
 // The bounds a file's text can be held to before it is parsed: size, line length, nesting.

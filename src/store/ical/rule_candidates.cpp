@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 
 namespace halvik::store {
 namespace {
@@ -121,8 +122,9 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
       !allWithin(monthsList, 1, 12) || !monthDaysValid(monthDays)) {
     return std::nullopt;
   }
-  // libical gives a value listed twice twice; such rules are its own.
-  for (const auto* list : {&secondsList, &minutesList, &hoursList, &monthDays, &monthsList, &setPositions, &dayCodes}) {
+  // libical gives a time listed twice twice, as the lists below keep them; other lists
+  // with a value twice are left to it.
+  for (const auto* list : {&monthDays, &monthsList, &setPositions, &dayCodes}) {
     if (hasRepeats(*list)) return std::nullopt;
   }
   const bool listsTimes = !secondsList.empty() || !minutesList.empty() || !hoursList.empty();
@@ -138,6 +140,7 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
 
   RuleCandidates c;
   c.start_ = wallOf(start);
+  c.end_ = local_days(year(lastWritableYear + 1) / January / 1);
   c.interval_ = rule.interval;
   for (int code : dayCodes) {
     const int position = icalrecurrencetype_day_position(static_cast<short>(code));
@@ -157,6 +160,15 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
                                                     [](const Weekday& w) { return w.position < -5 || w.position > 5; })) {
       return std::nullopt;
     }
+    // BYSETPOS counts a day that two values name (-14 and 18 in a long month, MO and 2MO)
+    // twice in libical; such rules are left to it.
+    if (!setPositions.empty()) {
+      const bool bothSigns = std::any_of(monthDays.begin(), monthDays.end(), [](int d) { return d < 0; }) &&
+                             std::any_of(monthDays.begin(), monthDays.end(), [](int d) { return d > 0; });
+      std::vector<int> weekdays;
+      for (const Weekday& w : c.weekdays_) weekdays.push_back(static_cast<int>(w.day.c_encoding()));
+      if (bothSigns || hasRepeats(weekdays)) return std::nullopt;
+    }
     c.unit_ = f == ICAL_MONTHLY_RECURRENCE ? Unit::month : Unit::year;
     const year_month_day date(startDate);
     c.firstMonth_ = f == ICAL_MONTHLY_RECURRENCE ? date.year() / date.month() : date.year() / January;
@@ -166,6 +178,10 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
     c.startDay_ = static_cast<unsigned>(date.day());
     c.startMonth_ = static_cast<unsigned>(date.month());
     c.slots_ = start.is_date ? std::vector<seconds>{seconds(0)} : timesOfDay(rule, start);
+    // Weekdays, month lengths and leap years repeat every 400 years, and so does a rule
+    // once its interval has come round too.
+    const long long cycle = f == ICAL_MONTHLY_RECURRENCE ? 4800 : 400;
+    c.repeatAfter_ = cycle / std::gcd(cycle, static_cast<long long>(rule.interval));
     return c;
   }
   c.unit_ = Unit::fixed;
@@ -214,33 +230,59 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
       break;
     }
   }
+  c.firstSlot_ = *std::min_element(c.slots_.begin(), c.slots_.end());
+  c.lastSlot_ = *std::max_element(c.slots_.begin(), c.slots_.end());
   return c;
 }
 
 std::optional<local_seconds> RuleCandidates::next(long periods) {
+  if (unit_ == Unit::fixed) {
+    // Worked out in place: a rule that steps by the second takes a hundred thousand.
+    for (;;) {
+      const local_seconds t = anchor_ + period_ * nextPeriod_ + slots_[at_];
+      if (++at_ == slots_.size()) {
+        at_ = 0;
+        ++nextPeriod_;
+      }
+      if (t >= end_) {
+        pastLastYear_ = true;
+        return std::nullopt;
+      }
+      // The first period may begin before the start; the iterator gives nothing before it.
+      if (t >= start_) return t;
+    }
+  }
   while (at_ == current_.size()) {
-    if (unit_ != Unit::fixed && periods-- <= 0) return std::nullopt;
+    if (periods-- <= 0 || emptyPeriods_ > repeatAfter_) return std::nullopt;
     current_.clear();
     at_ = 0;
-    fill(nextPeriod_++);
-    if (!current_.empty() && year_month_day(floor<days>(current_.back())).year() > year(lastWritableYear)) {
+    const long long index = nextPeriod_++;
+    fillCalendar(index);
+    if (index == 0) std::erase_if(current_, [&](local_seconds t) { return t < start_; });
+    if (!current_.empty() && current_.back() >= end_) {
       current_.clear();
+      pastLastYear_ = true;
       return std::nullopt;
     }
+    emptyPeriods_ = current_.empty() ? emptyPeriods_ + 1 : 0;
   }
   return current_[at_++];
 }
 
-void RuleCandidates::fill(long long index) {
-  if (unit_ == Unit::fixed) fillFixed(index);
-  else fillCalendar(index);
-  // The first period may begin before the start; the iterator gives nothing before it.
-  if (index == 0) std::erase_if(current_, [&](local_seconds t) { return t < start_; });
+std::optional<local_seconds> RuleCandidates::nextPeriodStart() const {
+  if (unit_ != Unit::fixed || at_ != 0 || nextPeriod_ == 0) return std::nullopt;
+  return anchor_ + period_ * nextPeriod_ + firstSlot_;
 }
 
-void RuleCandidates::fillFixed(long long index) {
-  const local_seconds periodStart = anchor_ + period_ * index;
-  for (const seconds slot : slots_) current_.push_back(periodStart + slot);
+long long RuleCandidates::skipBefore(local_seconds wall, long long most) {
+  if (!nextPeriodStart()) return 0;
+  // Each period's candidates lie within it, so whole periods can be counted at once.
+  const local_seconds firstLast = anchor_ + period_ * nextPeriod_ + lastSlot_;
+  if (firstLast >= wall) return 0;
+  const long long perPeriod = static_cast<long long>(slots_.size());
+  const long long periods = std::min<long long>((wall - firstLast - seconds(1)) / period_ + 1, most / perPeriod);
+  nextPeriod_ += periods;
+  return periods * perPeriod;
 }
 
 std::vector<local_days> RuleCandidates::daysOfMonth(year_month month) const {

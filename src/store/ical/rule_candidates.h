@@ -32,15 +32,25 @@ class RuleCandidates {
 
   // The next candidate's wall-clock time (midnight for a date), searching at most
   // `periods` more periods of the rule (months or years; one period finer than that always
-  // holds a candidate); none when they hold none, or when it would lie past the year 9999.
+  // holds a candidate); none when they hold none, when the rule can match nothing more (it
+  // found none in the 400 years after which the calendar repeats itself), or when it would
+  // lie past the year 9999.
   std::optional<std::chrono::local_seconds> next(long periods);
+  // Whether the last next() gave none because the candidates reached past the year 9999,
+  // past any window.
+  bool pastLastYear() const { return pastLastYear_; }
+
+  // For rules whose periods have a fixed length (daily, weekly and finer), between two
+  // periods: the earliest candidate the next period can give; none otherwise.
+  std::optional<std::chrono::local_seconds> nextPeriodStart() const;
+  // Passes over the whole periods, from the next, whose candidates all lie before `wall`,
+  // but no more candidates than `most`; how many it passed over.
+  long long skipBefore(std::chrono::local_seconds wall, long long most);
 
  private:
   enum class Unit { fixed, month, year };
   RuleCandidates() = default;
-  // The candidates of the `index`th period after the first, in order.
-  void fill(long long index);
-  void fillFixed(long long index);
+  // The candidates of the `index`th month or year after the first, in order.
   void fillCalendar(long long index);
   std::vector<std::chrono::local_days> daysOfMonth(std::chrono::year_month month) const;
   std::vector<std::chrono::local_days> daysOfPeriod(std::chrono::year_month first) const;
@@ -52,6 +62,7 @@ class RuleCandidates {
   std::chrono::local_seconds anchor_;
   std::chrono::seconds period_{0};
   std::vector<std::chrono::seconds> slots_;  // calendar periods: the times of day
+  std::chrono::seconds firstSlot_{0}, lastSlot_{0};
   // Calendar periods: the first period, and what picks its days.
   std::chrono::year_month firstMonth_;
   std::vector<int> months_;     // BYMONTH, or empty
@@ -65,9 +76,13 @@ class RuleCandidates {
   unsigned startDay_ = 1;
   unsigned startMonth_ = 1;
 
+  std::chrono::local_seconds end_;  // the first wall time past the last writable year
   long long nextPeriod_ = 0;
-  std::vector<std::chrono::local_seconds> current_;
-  std::size_t at_ = 0;
+  long long repeatAfter_ = 0;  // calendar periods: after how many the rule repeats itself
+  long long emptyPeriods_ = 0;
+  bool pastLastYear_ = false;
+  std::vector<std::chrono::local_seconds> current_;  // calendar periods: the one being given
+  std::size_t at_ = 0;  // the next slot, or the next of current_
 };
 
 }  // namespace halvik::store

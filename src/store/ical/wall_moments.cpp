@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <mutex>
+#include <optional>
 
 #include "store/zones/system_zones.h"
 
@@ -22,10 +23,11 @@ constexpr minutes readingStep(30);
 // Days kept at most; a long rule moves on and leaves the earlier ones behind.
 constexpr std::size_t daysKept = 4096;
 
-// The least and greatest offset a zone's definition names, and no change at all.
+// The least and greatest offset a zone's definition names: libical gives no other (and
+// none, 0, only for a zone without any).
 std::pair<seconds, seconds> offsetRange(icaltimezone* zone) {
   std::lock_guard guard(zoneLock());
-  int least = 0, greatest = 0;
+  std::optional<int> least, greatest;
   icalcomponent* definition = icaltimezone_get_component(zone);
   for (icalcomponent* observance = definition ? icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT) : nullptr;
        observance != nullptr; observance = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
@@ -34,11 +36,12 @@ std::pair<seconds, seconds> offsetRange(icaltimezone* zone) {
       int offset = 0;
       if (icalproperty_isa(p) == ICAL_TZOFFSETFROM_PROPERTY) offset = icalproperty_get_tzoffsetfrom(p);
       else if (icalproperty_isa(p) == ICAL_TZOFFSETTO_PROPERTY) offset = icalproperty_get_tzoffsetto(p);
-      least = std::min(least, offset);
-      greatest = std::max(greatest, offset);
+      if (icalproperty_isa(p) != ICAL_TZOFFSETFROM_PROPERTY && icalproperty_isa(p) != ICAL_TZOFFSETTO_PROPERTY) continue;
+      least = std::min(least.value_or(offset), offset);
+      greatest = std::max(greatest.value_or(offset), offset);
     }
   }
-  return {seconds(least), seconds(greatest)};
+  return {seconds(least.value_or(0)), seconds(greatest.value_or(0))};
 }
 
 }  // namespace
@@ -75,8 +78,20 @@ sys_seconds WallMoments::at(local_seconds wall) {
 
 seconds WallMoments::offsetAt(sys_seconds moment) {
   const sys_days dayStart = floor<days>(moment);
-  if (days_.size() >= daysKept) days_.clear();
-  Day& day = days_[dayStart.time_since_epoch().count()];
+  const std::int64_t index = dayStart.time_since_epoch().count();
+  Day* found = nullptr;
+  for (const Recent& r : recent_) {
+    if (r.day != nullptr && r.index == index) found = r.day;
+  }
+  if (found == nullptr) {
+    if (days_.size() >= daysKept) {
+      days_.clear();
+      recent_ = {};
+    }
+    found = &days_[index];
+    recent_[nextRecent_++ % recent_.size()] = {index, found};
+  }
+  Day& day = *found;
   if (day.offsets.empty() && ++day.asked >= askedBeforeRead) readDay(dayStart, day);
   if (day.offsets.empty()) return read_(moment);
   const auto after = std::upper_bound(day.offsets.begin(), day.offsets.end(), moment,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <unordered_map>
@@ -49,6 +50,13 @@ class WallMoments {
   bridge::UtcOffsetAt read_;   // the zone's own offsets
   bridge::UtcOffsetAt cached_;  // the same through the days read
   std::unordered_map<std::int64_t, Day> days_;
+  // The days asked last: a moment asks about three in turn, the next moment the same three.
+  struct Recent {
+    std::int64_t index;
+    Day* day;
+  };
+  std::array<Recent, 4> recent_{};
+  std::size_t nextRecent_ = 0;
   std::chrono::seconds leastOffset_{0}, greatestOffset_{0};
 };
 

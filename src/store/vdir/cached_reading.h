@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
+#include "bridge/limits.h"
 #include "store/cache/cache_folder.h"
 #include "store/cache/cache_identity.h"
 #include "store/cache/item_cache.h"
+#include "store/vdir/file_events.h"
 #include "store/vdir/item_reading.h"
 #include "store/vdir/reminder_identifiers.h"
 
@@ -38,10 +40,12 @@ struct CacheSettings {
 // `finish` runs once after them.
 class CachedReading {
  public:
-  // A file's events that overlap [from, to), from its text; none when the file is past the
-  // store's limits for that span (a wider span may cost more than a narrower one).
-  using ReadEvents = std::function<std::optional<std::vector<bridge::Event>>(
-      const std::string& text, const ItemSource& source, bridge::Moment from, bridge::Moment to)>;
+  // A file's earliest `maxEvents` events that overlap [from, to), from its text (see
+  // FileEvents); none when the file is past the store's limits for that span (a wider span
+  // may cost more than a narrower one).
+  using ReadEvents = std::function<std::optional<FileEvents>(const std::string& text, const ItemSource& source,
+                                                             bridge::Moment from, bridge::Moment to,
+                                                             std::size_t maxEvents)>;
   // A file's to-dos with their places, from its text.
   using ReadTodos = std::function<std::vector<FoundTodo>(const std::string& text, const ItemSource& source)>;
 
@@ -52,10 +56,12 @@ class CachedReading {
                 const std::string& kindFolder, const std::function<CacheIdentity()>& identity,
                 bridge::Moment now, std::size_t maxFileBytes = std::numeric_limits<std::size_t>::max());
 
-  // The file's events that overlap [from, to). None when the cache does not hold them and
-  // there is no `read` (a reader that answers only from the cache).
+  // The file's events that overlap [from, to): all of them, or at least its earliest
+  // `maxEvents` (by start, then in the file's order), in the file's order. None when the
+  // cache does not hold them and there is no `read` (a reader that answers only from the
+  // cache).
   std::optional<std::vector<bridge::Event>> events(const ItemPath& item, bridge::Moment from, bridge::Moment to,
-                                                   const ReadEvents& read);
+                                                   const ReadEvents& read, std::size_t maxEvents);
   // Adds the file's to-dos, all of them, to `out`; false, with `out` as it was, as for
   // events.
   bool todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out);
@@ -93,13 +99,14 @@ class CachedReading {
   std::vector<Learned> learned_;
 };
 
-// Every event of `paths` that overlaps [from, to), in their order, through `reading`, which
-// is then finished; none as soon as one file is not held by the cache and there is no
-// `read`.
+// The earliest `maxEvents` events of `paths` that overlap [from, to) (see EarliestEvents),
+// in the files' order, through `reading`, which is then finished; none as soon as one file
+// is not held by the cache and there is no `read`.
 std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
                                                         const bridge::CalendarStore::CalendarChoice& choice,
                                                         bridge::Moment from, bridge::Moment to,
-                                                        const CachedReading::ReadEvents& read);
+                                                        const CachedReading::ReadEvents& read,
+                                                        std::size_t maxEvents = bridge::maxItems);
 
 // Every reminder of the whole store, with their identifiers given (see giveIdentifiers);
 // none as for events.

@@ -177,10 +177,10 @@ std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment
   CachedReading cached(cache_, root_.path, kindFolder, [&] { return icalCacheIdentity(kindFolder); }, clock_(),
                        limits_.maxFileBytes);
   const CachedReading::ReadEvents read = [&](const std::string& text, const ItemSource& source, bridge::Moment f,
-                                             bridge::Moment t) -> std::optional<std::vector<bridge::Event>> {
+                                             bridge::Moment t, std::size_t maxEvents) -> std::optional<FileEvents> {
     const ParsedCalendar calendar = parsedWithinLimits(text, limits_);
-    if (!calendar) return std::vector<bridge::Event>{};
-    return eventsWithinBudget(calendar.get(), source, f, t, limits_.maxExpansionSteps);
+    if (!calendar) return FileEvents{};
+    return eventsWithinBudget(calendar.get(), source, f, t, limits_, maxEvents);
   };
   return std::move(*eventsOfFiles(cached, paths, calendars, from, to, read));
 }
