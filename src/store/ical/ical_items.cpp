@@ -6,6 +6,7 @@
 #include <set>
 
 #include "store/ical/ical_time.h"
+#include "store/ical/used_lines.h"
 #include "text/valid_utf8.h"
 
 namespace halvik::store {
@@ -56,9 +57,9 @@ bridge::DueComponents dueComponents(const StatedTime& due) {
 }  // namespace
 
 ParsedCalendar parseCalendar(const std::string& fileText) {
-  icalcomponent* root = text::isValidUtf8(fileText)
-                           ? icalparser_parse_string(fileText.c_str())
-                           : icalparser_parse_string(text::toValidUtf8(fileText).c_str());
+  const std::string used = usedLines(fileText);
+  icalcomponent* root = text::isValidUtf8(used) ? icalparser_parse_string(used.c_str())
+                                                : icalparser_parse_string(text::toValidUtf8(used).c_str());
   if (root != nullptr && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT &&
       icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
     // A bare VEVENT or VTODO: wrap it so that every file reads alike.

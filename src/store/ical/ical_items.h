@@ -18,8 +18,8 @@ namespace halvik::store {
 // A parsed iCalendar text, freed with it.
 using ParsedCalendar = std::unique_ptr<icalcomponent, void (*)(icalcomponent*)>;
 
-// Parses file text made valid UTF-8 first, so one bad byte costs at most a character; none
-// when the text holds no calendar.
+// Parses the lines of file text that reading uses (see usedLines), made valid UTF-8 first
+// so that one bad byte costs at most a character; none when the text holds no calendar.
 ParsedCalendar parseCalendar(const std::string& fileText);
 
 // An event's own fields, without its times: the same for all its occurrences.

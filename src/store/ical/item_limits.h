@@ -18,7 +18,8 @@ namespace halvik::store {
 // into lines of 75 bytes. The parser's cost grows with the square of a line's length
 // (1 MB unbroken: half a second), and expanding a rule costs about 10 microseconds a step.
 struct ItemLimits {
-  // Parsing takes about five times a file's size in memory and 0.4 s a MB of short lines.
+  // Only the lines that reading uses are parsed (see usedLines); parsing them takes about
+  // fifty times their size in memory and up to a second a MB when they are all short.
   std::size_t maxFileBytes = 4 << 20;
   // Between two line feeds, before unfolding: 256 KB parses in a few milliseconds.
   std::size_t maxLineBytes = 256 << 10;
