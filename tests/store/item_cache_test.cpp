@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "store/zones/ical_time_zones.h"
 #include "store/cache/item_cache.h"
 #include "store/cache/item_records.h"
+#include "store/ical/ical_items.h"
 #include "store/vdir/lazy_ical_store.h"
 #include "store/module/module_file.h"
 
@@ -345,6 +347,46 @@ TEST_F(ItemCacheTest, StoresFillingTheCacheAtOnceLeaveOneWholeCache) {
   EXPECT_EQ(loadCache(folder.calendars()).size(), 306U);  // every event file
   EXPECT_EQ(cacheFiles().size(), 1U);  // and no temporary file left behind
   expectSameAnswers("after filling at once");
+}
+
+// A reminders answer that takes longer than the bridge waits is given up on, and the bridge
+// ends while the reading goes on: what was read by then must be kept, or the next run
+// starts from nothing again and never answers.
+TEST_F(ItemCacheTest, AReadingThatTakesLongKeepsWhatItReadAsItGoes) {
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    folder.todo(std::string(name) + ".ics", std::string("BEGIN:VTODO\r\nUID:") + name + "\r\nSUMMARY:Task " + name +
+                                                "\r\nEND:VTODO\r\n");
+  }
+  // Each reading of the clock comes five seconds after the one before.
+  auto clock = std::make_shared<system_clock::time_point>(system_clock::now() + 1min);
+  store::CacheSettings slow = settings([clock] { return *clock += 5s; });
+  const std::string kindFolder = folder.reminders();
+  store::CachedReading reading(slow, folder.root(), kindFolder, [&] { return store::icalCacheIdentity(kindFolder); },
+                               fixedNow());
+  std::promise<void> fourthReached, goOn;
+  std::shared_future<void> released = goOn.get_future().share();
+  int read = 0;
+  const store::CachedReading::ReadTodos readTodos = [&](const std::string& text, const store::ItemSource& source) {
+    if (++read == 4) {
+      fourthReached.set_value();
+      released.wait();  // as if the process ended here
+    }
+    const store::ParsedCalendar calendar = store::parseCalendar(text);
+    std::vector<store::FoundTodo> todos;
+    const auto places = store::todoPlaces(calendar.get(), source);
+    const auto reminders = store::remindersInCalendar(calendar.get(), source);
+    for (std::size_t i = 0; i < reminders.size(); ++i) todos.push_back({reminders[i], places[i]});
+    return todos;
+  };
+  std::thread reader([&] { store::remindersOfFiles(reading, store::itemPaths(kindFolder, std::nullopt), readTodos); });
+  fourthReached.get_future().wait();
+  const store::ItemCache kept = loadCache(kindFolder);
+  EXPECT_EQ(kept.size(), 3U);
+  for (const char* name : {"home/a.ics", "home/b.ics", "home/c.ics"}) EXPECT_NE(kept.find(name), nullptr) << name;
+  goOn.set_value();
+  reader.join();
+  EXPECT_EQ(loadCache(kindFolder).size(), 5U);
+  expectSameAnswers("after a slow reading");
 }
 
 // The bridge answers from the cache alone, without loading the module that parses files,

@@ -21,6 +21,12 @@ struct ItemLimits {
   // Only the lines that reading uses are parsed (see usedLines); parsing them takes about
   // fifty times their size in memory and up to a second a MB when they are all short.
   std::size_t maxFileBytes = 4 << 20;
+  // A to-do holds a title, notes, a due date and alarms, not the attachments that make
+  // some events large; CalDAV servers keep notes to some kilobytes. And every to-do of the
+  // store is read for every reminders answer (identifiers depend on all of them), within
+  // the 15 s a fetch is given: a quarter of the events' bound keeps the worst a file can
+  // cost to a quarter of a second.
+  std::size_t maxTodoFileBytes = 1 << 20;
   // Between two line feeds, before unfolding: 256 KB parses in a few milliseconds.
   std::size_t maxLineBytes = 256 << 10;
   // BEGIN inside BEGIN: real files nest three deep (calendar, event, alarm); the parsed tree
@@ -39,6 +45,12 @@ struct ItemLimits {
   // zone with yearly rules since 1601 gives under 2,000.
   long maxZoneChanges = 20000;
 
+  // The same bounds, with the to-do files' own size.
+  ItemLimits forTodos() const {
+    ItemLimits todos = *this;
+    todos.maxFileBytes = maxFileBytes < maxTodoFileBytes ? maxFileBytes : maxTodoFileBytes;
+    return todos;
+  }
 };
 
 // The bounds a file's text can be held to before it is parsed: size, line length, nesting.

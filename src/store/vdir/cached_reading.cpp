@@ -66,9 +66,16 @@ std::optional<CacheSettings> CacheSettings::fromEnvironment() {
 CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const std::string& storeRoot,
                              const std::string& kindFolder, const std::function<CacheIdentity()>& identity,
                              Moment now, std::size_t maxFileBytes)
-    : kindFolder_(kindFolder), cache_(settings ? identity() : CacheIdentity{}), now_(now), maxFileBytes_(maxFileBytes) {
+    : kindFolder_(kindFolder),
+      identity_(settings ? identity() : CacheIdentity{}),
+      cache_(identity_),
+      now_(now),
+      maxFileBytes_(maxFileBytes) {
   if (!settings) return;
   start_ = settings->now();
+  clock_ = settings->now;
+  keepProgressEvery_ = settings->keepProgressEvery;
+  lastKept_ = start_;
   folder_ = CacheFolder::open(settings->folder, storeRoot);
   if (!folder_) return;
   fileName_ = fileNameFor(kindFolder);
@@ -93,6 +100,23 @@ void CachedReading::learn(const std::string& path, std::optional<FileKey> key, M
   if (key && !settled(*key)) key.reset();
   std::lock_guard guard(learnedLock_);
   learned_.push_back({std::string(nameOf(path)), key, from, to, key ? std::move(records) : std::string()});
+  if (const auto now = clock_(); now - lastKept_ >= keepProgressEvery_) {
+    keepProgress();
+    lastKept_ = now;
+  }
+}
+
+void CachedReading::keepProgress() {
+  ItemCache kept(identity_);
+  kept.reserve(cache_.size() + learned_.size());
+  cache_.forEach([&](std::string_view name, const CachedFile& file) {
+    kept.put(std::string(name), file.key, file.from, file.to, std::string(file.records));
+  });
+  for (const Learned& file : learned_) {
+    if (file.key) kept.put(file.name, *file.key, file.from, file.to, file.records);
+    else kept.erase(file.name);
+  }
+  if (kept.writable()) folder_->replace(fileName_, kept.text());
 }
 
 std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& item, Moment from, Moment to,

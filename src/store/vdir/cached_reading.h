@@ -28,6 +28,11 @@ struct CacheSettings {
   // kept, since a second change in the same tick of the file system's clock could leave
   // its key as it was.
   std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
+  // How often a reading that takes long keeps what it has read so far: a reminders search
+  // is given 15 s, and a bridge that gives up on it ends at once. Kept every few seconds,
+  // the next run goes on from there; kept well inside those 15 s, it is rarely cut off half
+  // written (and a cache cut off is only a temporary file left unrenamed).
+  std::chrono::milliseconds keepProgressEvery{4000};
 
   // The user's cache folder; none when the environment names none.
   static std::optional<CacheSettings> fromEnvironment();
@@ -76,6 +81,9 @@ class CachedReading {
  private:
   std::string_view nameOf(const std::string& path) const;
   bool settled(const FileKey& key) const;
+  // Writes the cache as it was found with what this run learned so far; called with
+  // learnedLock_ held, while other threads may still read cache_.
+  void keepProgress();
   // Records what a miss found: the file's records, or none to forget the file.
   void learn(const std::string& path, std::optional<FileKey> key, bridge::Moment from = {},
              bridge::Moment to = {}, std::string records = {});
@@ -84,10 +92,14 @@ class CachedReading {
   std::string kindFolder_;
   std::optional<CacheFolder> folder_;
   std::string fileName_;
+  CacheIdentity identity_;
   ItemCache cache_;
   bridge::Moment now_;
   std::size_t maxFileBytes_;
   std::chrono::system_clock::time_point start_;
+  std::function<std::chrono::system_clock::time_point()> clock_;
+  std::chrono::milliseconds keepProgressEvery_{0};
+  std::chrono::system_clock::time_point lastKept_;
   std::atomic<std::size_t> reused_{0};
   struct Learned {
     std::string name;
