@@ -129,12 +129,13 @@ class ItemCacheTest : public ::testing::Test {
   // from stores that use the cache, twice over so that the second one reads what the
   // first kept.
   void expectSameAnswers(const std::string& when) { expectSameAnswers(when, folder.root()); }
-  void expectSameAnswers(const std::string& when, const std::string& root) {
+  void expectSameAnswers(const std::string& when, const std::string& root,
+                         const std::vector<std::string>& asked = {std::begin(requests), std::end(requests)}) {
     SCOPED_TRACE(when);
     store::IcalStore plain = storeWith(root, std::nullopt);
     for (int run = 0; run < 2; ++run) {
       store::IcalStore cached = cachedStore(root);
-      for (const char* request : requests) {
+      for (const std::string& request : asked) {
         SCOPED_TRACE(request);
         EXPECT_EQ(answerLine(cached, request), answerLine(plain, request));
       }
@@ -347,6 +348,40 @@ TEST_F(ItemCacheTest, StoresFillingTheCacheAtOnceLeaveOneWholeCache) {
   EXPECT_EQ(loadCache(folder.calendars()).size(), 306U);  // every event file
   EXPECT_EQ(cacheFiles().size(), 1U);  // and no temporary file left behind
   expectSameAnswers("after filling at once");
+}
+
+// A file can have far more events in a window than an answer holds; only its earliest are
+// kept, and they answer a window inside the one they were read for only when they hold as
+// many there as an answer can.
+TEST_F(ItemCacheTest, FilesWithMoreEventsThanAnAnswerHoldsAnswerAlikeAndKeepLittle) {
+  for (const char* name : {"every-second", "also-every-second"}) {
+    folder.event(std::string(name) + ".ics", std::string("BEGIN:VEVENT\r\nUID:") + name +
+                                                 "\r\nDTSTART:20261102T100000Z\r\nRRULE:FREQ=SECONDLY;COUNT=5000\r\nEND:VEVENT\r\n");
+  }
+  folder.event("hourly.ics", "BEGIN:VEVENT\r\nUID:hourly\r\nDTSTART;TZID=Europe/Berlin:20261101T003000\r\n"
+                             "DURATION:PT10M\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n");
+  folder.event("once.ics", "BEGIN:VEVENT\r\nUID:once\r\nDTSTART:20261102T100500Z\r\nEND:VEVENT\r\n");
+  const auto window = [](const char* from, const char* to) {
+    return std::string(R"({"v":1,"op":"events","from":")") + from + R"(","to":")" + to + R"("})";
+  };
+  const std::vector<std::string> asked = {
+      window("2026-11-01T00:00:00Z", "2026-12-02T00:00:00Z"),
+      window("2026-11-02T10:00:00Z", "2026-11-02T11:00:00Z"),  // inside, and full from what was kept
+      window("2026-11-02T10:30:00Z", "2026-11-02T12:00:00Z"),  // inside, but past what was kept
+      window("2026-11-15T00:00:00Z", "2026-11-16T00:00:00Z"),
+      window("2027-02-01T00:00:00Z", "2027-02-02T00:00:00Z"),
+  };
+  store::IcalStore first = cachedStore();
+  answerLine(first, asked[0]);
+  const store::ItemCache kept = loadCache(folder.calendars());
+  const store::CachedFile* entry = kept.find("work/every-second.ics");
+  ASSERT_NE(entry, nullptr);
+  std::vector<bridge::Event> events;
+  bool complete = true;
+  ASSERT_TRUE(store::decodeEvents(entry->records, entry->from, entry->to, events, complete));
+  EXPECT_EQ(events.size(), bridge::maxItems);
+  EXPECT_FALSE(complete);
+  expectSameAnswers("cold, then warm", folder.root(), asked);
 }
 
 // A reminders answer that takes longer than the bridge waits is given up on, and the bridge
