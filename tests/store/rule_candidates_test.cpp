@@ -80,6 +80,11 @@ class RuleMaker {
       if (pick(2) == 0) r += ";WKST=" + weekday();
     }
     if (calendar) {
+      if (freq == "YEARLY" && pick(8) == 0) {
+        // Days of the year stand alone.
+        return r + ";BYYEARDAY=" + list(1 + pick(3), [&] { return std::to_string((pick(2) ? 1 : -1) * (1 + pick(366))); }) +
+               (pick(4) == 0 ? ";BYSETPOS=" + std::to_string(1 + pick(3)) : "");
+      }
       if (freq == "YEARLY" && pick(2) == 0) r += ";BYMONTH=" + list(1 + pick(3), [&] { return std::to_string(1 + pick(12)); });
       if (pick(2) == 0) {
         r += ";BYMONTHDAY=" + list(1 + pick(3), [&] { return std::to_string((pick(2) ? 1 : -1) * (1 + pick(31))); });
@@ -175,8 +180,12 @@ TEST(RuleCandidates, FindNothingWhereTheRuleMatchesNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
-    auto candidates = store::RuleCandidates::of(icalrecurrencetype_from_string(c.rule), icaltime_from_string("20270315T093000"));
+    const icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule);
+    const icaltimetype start = icaltime_from_string("20270315T093000");
+    auto candidates = store::RuleCandidates::of(rule, start);
     ASSERT_TRUE(candidates.has_value());
+    // libical searches ahead when it is handed a rule, and refuses one that never matches.
+    EXPECT_EQ(candidates->refused(), c.next == nullptr);
     const auto next = candidates->next(100000);
     if (c.next == nullptr) EXPECT_FALSE(next.has_value());
     else EXPECT_EQ(next ? text(*next) : "none", c.next);
@@ -198,7 +207,8 @@ TEST(RuleCandidates, TakeOnTheRulesCalendarsWriteAndLeaveTheRest) {
       {"FREQ=YEARLY", true},
       {"FREQ=SECONDLY", true},
       {"FREQ=YEARLY;BYWEEKNO=20;BYDAY=MO", false},
-      {"FREQ=YEARLY;BYYEARDAY=100", false},
+      {"FREQ=YEARLY;BYYEARDAY=100,-1", true},
+      {"FREQ=YEARLY;BYYEARDAY=100;BYMONTH=4", false},
       {"FREQ=WEEKLY;BYDAY=1MO", false},
       {"FREQ=DAILY;BYSETPOS=1", false},
       {"RSCALE=HEBREW;FREQ=YEARLY", false},

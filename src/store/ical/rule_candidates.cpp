@@ -55,48 +55,6 @@ std::vector<seconds> timesOfDay(const icalrecurrencetype& rule, const icaltimety
   return times;
 }
 
-// The days of `days` (counted from 1) that lie in a month of `length` days, counting
-// negative ones from its end.
-std::vector<unsigned> resolvedMonthDays(const std::vector<int>& days, unsigned length) {
-  std::vector<unsigned> out;
-  for (int d : days) {
-    const int day = d > 0 ? d : static_cast<int>(length) + 1 + d;
-    if (day >= 1 && day <= static_cast<int>(length)) out.push_back(static_cast<unsigned>(day));
-  }
-  return out;
-}
-
-// The `position`th `day` in [first, last] (0: every one), as days from `first`.
-void addWeekdays(local_days first, local_days last, weekday day, int position, std::vector<local_days>& out) {
-  const local_days firstOne = first + (day - weekday(first));
-  const local_days lastOne = last - (weekday(last) - day);
-  if (position == 0) {
-    for (local_days d = firstOne; d <= last; d += days(7)) out.push_back(d);
-  } else if (position > 0) {
-    const local_days d = firstOne + days(7 * (position - 1));
-    if (d <= last) out.push_back(d);
-  } else {
-    const local_days d = lastOne - days(7 * (-position - 1));
-    if (d >= first) out.push_back(d);
-  }
-}
-
-// The positions BYSETPOS names in an ordered set, in order.
-template <typename T>
-std::vector<T> atPositions(const std::vector<T>& set, const std::vector<int>& positions) {
-  std::vector<std::size_t> picked;
-  const long size = static_cast<long>(set.size());
-  for (int p : positions) {
-    const long index = p > 0 ? p - 1 : size + p;
-    if (index >= 0 && index < size) picked.push_back(static_cast<std::size_t>(index));
-  }
-  std::sort(picked.begin(), picked.end());
-  picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
-  std::vector<T> out;
-  for (std::size_t i : picked) out.push_back(set[i]);
-  return out;
-}
-
 local_seconds wallOf(const icaltimetype& t) {
   const local_days date(year_month_day(year(t.year), month(static_cast<unsigned>(t.month)),
                                        day(static_cast<unsigned>(t.day))));
@@ -117,14 +75,21 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
                          hoursList = valuesOf(rule.by_hour), monthDays = valuesOf(rule.by_month_day),
                          monthsList = valuesOf(rule.by_month), setPositions = valuesOf(rule.by_set_pos);
   const std::vector<int> dayCodes = valuesOf(rule.by_day);
-  if (!valuesOf(rule.by_week_no).empty() || !valuesOf(rule.by_year_day).empty()) return std::nullopt;
+  const std::vector<int> yearDays = valuesOf(rule.by_year_day);
+  if (!valuesOf(rule.by_week_no).empty()) return std::nullopt;
+  // Days of the year, alone in a yearly rule; libical refuses them beside other days.
+  if (!yearDays.empty() && (f != ICAL_YEARLY_RECURRENCE || !monthDays.empty() || !monthsList.empty() ||
+                            !dayCodes.empty() || !allWithin(yearDays, -366, 366) ||
+                            std::count(yearDays.begin(), yearDays.end(), 0) > 0)) {
+    return std::nullopt;
+  }
   if (!allWithin(secondsList, 0, 59) || !allWithin(minutesList, 0, 59) || !allWithin(hoursList, 0, 23) ||
       !allWithin(monthsList, 1, 12) || !monthDaysValid(monthDays)) {
     return std::nullopt;
   }
   // libical gives a time listed twice twice, as the lists below keep them; other lists
   // with a value twice are left to it.
-  for (const auto* list : {&monthDays, &monthsList, &setPositions, &dayCodes}) {
+  for (const auto* list : {&monthDays, &monthsList, &setPositions, &dayCodes, &yearDays}) {
     if (hasRepeats(*list)) return std::nullopt;
   }
   const bool listsTimes = !secondsList.empty() || !minutesList.empty() || !hoursList.empty();
@@ -139,6 +104,7 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
   if (!allWithin(setPositions, -366, 366) || std::count(setPositions.begin(), setPositions.end(), 0) > 0) return std::nullopt;
 
   RuleCandidates c;
+  std::vector<CalendarDays::Weekday> weekdays;
   c.start_ = wallOf(start);
   c.end_ = local_days(year(lastWritableYear + 1) / January / 1);
   c.interval_ = rule.interval;
@@ -148,40 +114,41 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
     if (day < 1 || day > 7) return std::nullopt;
     if (f == ICAL_WEEKLY_RECURRENCE && position != 0) return std::nullopt;
     if (position < -53 || position > 53) return std::nullopt;
-    c.weekdays_.push_back({position, weekdayOf(day)});
+    weekdays.push_back({position, weekdayOf(day)});
   }
   const local_days startDate = floor<days>(c.start_);
   if (calendar) {
     // A numbered weekday beside days of the month, in a year without months: libical's
     // reading of that is its own.
-    const bool numbered = std::any_of(c.weekdays_.begin(), c.weekdays_.end(), [](const Weekday& w) { return w.position != 0; });
+    const bool numbered = std::any_of(weekdays.begin(), weekdays.end(), [](const CalendarDays::Weekday& w) { return w.position != 0; });
     if (f == ICAL_YEARLY_RECURRENCE && monthsList.empty() && !monthDays.empty() && numbered) return std::nullopt;
-    if (f == ICAL_MONTHLY_RECURRENCE && std::any_of(c.weekdays_.begin(), c.weekdays_.end(),
-                                                    [](const Weekday& w) { return w.position < -5 || w.position > 5; })) {
+    if (f == ICAL_MONTHLY_RECURRENCE && std::any_of(weekdays.begin(), weekdays.end(),
+                                                    [](const CalendarDays::Weekday& w) { return w.position < -5 || w.position > 5; })) {
       return std::nullopt;
     }
     // BYSETPOS counts a day that two values name (-14 and 18 in a long month, MO and 2MO)
     // twice in libical; such rules are left to it.
     if (!setPositions.empty()) {
-      const bool bothSigns = std::any_of(monthDays.begin(), monthDays.end(), [](int d) { return d < 0; }) &&
-                             std::any_of(monthDays.begin(), monthDays.end(), [](int d) { return d > 0; });
-      std::vector<int> weekdays;
-      for (const Weekday& w : c.weekdays_) weekdays.push_back(static_cast<int>(w.day.c_encoding()));
-      if (bothSigns || hasRepeats(weekdays)) return std::nullopt;
+      const auto bothSigns = [](const std::vector<int>& days) {
+        return std::any_of(days.begin(), days.end(), [](int d) { return d < 0; }) &&
+               std::any_of(days.begin(), days.end(), [](int d) { return d > 0; });
+      };
+      std::vector<int> days;
+      for (const CalendarDays::Weekday& w : weekdays) days.push_back(static_cast<int>(w.day.c_encoding()));
+      if (bothSigns(monthDays) || bothSigns(yearDays) || hasRepeats(days)) return std::nullopt;
     }
     c.unit_ = f == ICAL_MONTHLY_RECURRENCE ? Unit::month : Unit::year;
     const year_month_day date(startDate);
     c.firstMonth_ = f == ICAL_MONTHLY_RECURRENCE ? date.year() / date.month() : date.year() / January;
-    c.months_ = sortedUnique(monthsList);
-    c.monthDays_ = monthDays;
-    c.setPositions_ = setPositions;
-    c.startDay_ = static_cast<unsigned>(date.day());
-    c.startMonth_ = static_cast<unsigned>(date.month());
+    c.days_.emplace(CalendarDays::Picks{f == ICAL_YEARLY_RECURRENCE, sortedUnique(monthsList), monthDays, yearDays,
+                                        weekdays, setPositions, static_cast<unsigned>(date.day()),
+                                        static_cast<unsigned>(date.month())});
     c.slots_ = start.is_date ? std::vector<seconds>{seconds(0)} : timesOfDay(rule, start);
     // Weekdays, month lengths and leap years repeat every 400 years, and so does a rule
     // once its interval has come round too.
     const long long cycle = f == ICAL_MONTHLY_RECURRENCE ? 4800 : 400;
     c.repeatAfter_ = cycle / std::gcd(cycle, static_cast<long long>(rule.interval));
+    c.refused_ = c.picksNothing();
     return c;
   }
   c.unit_ = Unit::fixed;
@@ -215,7 +182,7 @@ std::optional<RuleCandidates> RuleCandidates::of(const icalrecurrencetype& rule,
       c.anchor_ = local_seconds(firstDay);
       c.period_ = weeks(rule.interval);
       std::vector<int> offsets;  // days into the week, in order: libical sorts them
-      for (const Weekday& w : c.weekdays_) offsets.push_back(static_cast<int>((w.day - weekStart).count()));
+      for (const CalendarDays::Weekday& w : weekdays) offsets.push_back(static_cast<int>((w.day - weekStart).count()));
       if (offsets.empty()) offsets.push_back(static_cast<int>((weekday(startDate) - weekStart).count()));
       offsets = sortedUnique(offsets);
       // Over several weeks libical places some weekdays in the week before or after, its
@@ -285,58 +252,27 @@ long long RuleCandidates::skipBefore(local_seconds wall, long long most) {
   return periods * perPeriod;
 }
 
-std::vector<local_days> RuleCandidates::daysOfMonth(year_month month) const {
-  const local_days first(month / 1), last(month / std::chrono::last);
-  const unsigned length = static_cast<unsigned>((last - first).count()) + 1;
-  std::vector<local_days> byWeekday;
-  for (const Weekday& w : weekdays_) addWeekdays(first, last, w.day, w.position, byWeekday);
-  std::vector<local_days> out;
-  if (!monthDays_.empty()) {
-    for (unsigned d : resolvedMonthDays(monthDays_, length)) {
-      const local_days date = first + days(d - 1);
-      if (weekdays_.empty() || std::find(byWeekday.begin(), byWeekday.end(), date) != byWeekday.end()) out.push_back(date);
-    }
-  } else if (!weekdays_.empty()) {
-    out = std::move(byWeekday);
-  } else if (startDay_ <= length) {
-    out.push_back(first + days(startDay_ - 1));
-  }
-  return out;
+local_days RuleCandidates::periodStart(long long index) const {
+  if (unit_ == Unit::month) return local_days((firstMonth_ + months(index * interval_)) / 1);
+  return local_days((firstMonth_.year() + years(index * interval_)) / January / 1);
 }
 
-std::vector<local_days> RuleCandidates::daysOfPeriod(year_month first) const {
-  std::vector<local_days> out;
-  if (unit_ == Unit::month) {
-    out = daysOfMonth(first);
-  } else if (!months_.empty()) {
-    for (int m : months_) {
-      std::vector<local_days> inMonth = daysOfMonth(first.year() / month(static_cast<unsigned>(m)));
-      out.insert(out.end(), inMonth.begin(), inMonth.end());
-    }
-  } else if (monthDays_.empty() && !weekdays_.empty()) {
-    // Weekdays of a yearly rule without months are counted through the whole year.
-    const local_days january1(first.year() / January / 1), december31(first.year() / December / 31);
-    for (const Weekday& w : weekdays_) addWeekdays(january1, december31, w.day, w.position, out);
-  } else {
-    out = daysOfMonth(first.year() / month(startMonth_));
+bool RuleCandidates::picksNothing() {
+  for (long long index = 0; index < repeatAfter_; ++index) {
+    if (!days_->in(periodStart(index)).empty()) return false;
   }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
+  return true;
 }
 
 void RuleCandidates::fillCalendar(long long index) {
-  const year_month first = unit_ == Unit::month ? firstMonth_ + months(index * interval_)
-                                                : firstMonth_ + years(index * interval_);
-  if (first.year() > year(lastWritableYear)) {
+  const local_days first = periodStart(index);
+  if (first >= end_) {
     // Past every window; a candidate there ends the search (see next()).
-    current_.push_back(local_seconds(local_days(first / 1)));
+    current_.push_back(local_seconds(first));
     return;
   }
-  std::vector<local_days> dates = daysOfPeriod(first);
-  if (!setPositions_.empty()) dates = atPositions(dates, setPositions_);
-  for (const local_days d : dates) {
-    for (const seconds time : slots_) current_.push_back(local_seconds(d) + time);
+  for (const int day : days_->in(first)) {
+    for (const seconds time : slots_) current_.push_back(local_seconds(first + days(day)) + time);
   }
 }
 

@@ -7,6 +7,8 @@
 
 #include <libical/ical.h>
 
+#include "store/ical/calendar_days.h"
+
 namespace halvik::store {
 
 // The candidates that libical's iterator gives for a recurrence rule, in the same order,
@@ -26,9 +28,13 @@ namespace halvik::store {
 class RuleCandidates {
  public:
   // None for a rule this does not reproduce exactly: another calendar scale, week numbers,
-  // days of the year in a yearly rule, BYSETPOS finer than monthly, a numbered weekday in
+  // days of the year beside other days, BYSETPOS finer than monthly, a numbered weekday in
   // a weekly rule, values out of range, times of day listed for a date.
   static std::optional<RuleCandidates> of(const icalrecurrencetype& rule, const icaltimetype& start);
+
+  // Whether the rule can never give a candidate (a monthly rule for the second Monday that
+  // falls on the 31st): libical will not iterate over such a rule at all.
+  bool refused() const { return refused_; }
 
   // The next candidate's wall-clock time (midnight for a date), searching at most
   // `periods` more periods of the rule (months or years; one period finer than that always
@@ -50,37 +56,31 @@ class RuleCandidates {
  private:
   enum class Unit { fixed, month, year };
   RuleCandidates() = default;
+  // The first day of the `index`th month or year after the first.
+  std::chrono::local_days periodStart(long long index) const;
   // The candidates of the `index`th month or year after the first, in order.
   void fillCalendar(long long index);
-  std::vector<std::chrono::local_days> daysOfMonth(std::chrono::year_month month) const;
-  std::vector<std::chrono::local_days> daysOfPeriod(std::chrono::year_month first) const;
+  // Whether no period of a monthly or yearly rule holds a day: libical then refuses it.
+  bool picksNothing();
 
   Unit unit_ = Unit::fixed;
   std::chrono::local_seconds start_;
+  std::chrono::local_seconds end_;  // the first wall time past the last writable year
   int interval_ = 1;
   // Fixed periods: the first period's start and length, and where candidates lie in it.
   std::chrono::local_seconds anchor_;
   std::chrono::seconds period_{0};
   std::vector<std::chrono::seconds> slots_;  // calendar periods: the times of day
   std::chrono::seconds firstSlot_{0}, lastSlot_{0};
-  // Calendar periods: the first period, and what picks its days.
+  // Calendar periods: the first period, and the days each picks.
   std::chrono::year_month firstMonth_;
-  std::vector<int> months_;     // BYMONTH, or empty
-  std::vector<int> monthDays_;  // BYMONTHDAY as written, or empty
-  struct Weekday {
-    int position;  // 0: every one; 1, 2...: counted from the start; -1...: from the end
-    std::chrono::weekday day;
-  };
-  std::vector<Weekday> weekdays_;  // BYDAY, or empty
-  std::vector<int> setPositions_;  // BYSETPOS, or empty
-  unsigned startDay_ = 1;
-  unsigned startMonth_ = 1;
+  std::optional<CalendarDays> days_;
+  long long repeatAfter_ = 0;  // after how many periods the rule repeats itself
 
-  std::chrono::local_seconds end_;  // the first wall time past the last writable year
   long long nextPeriod_ = 0;
-  long long repeatAfter_ = 0;  // calendar periods: after how many the rule repeats itself
   long long emptyPeriods_ = 0;
   bool pastLastYear_ = false;
+  bool refused_ = false;
   std::vector<std::chrono::local_seconds> current_;  // calendar periods: the one being given
   std::size_t at_ = 0;  // the next slot, or the next of current_
 };

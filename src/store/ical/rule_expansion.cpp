@@ -133,16 +133,14 @@ local_seconds wallOf(const icaltimetype& t) {
 }
 
 // The candidates of a rule, from RuleCandidates where it covers the rule, else from
-// libical's iterator. A rule that libical will not iterate over has none: only its start
-// counts, as it always has.
+// libical's iterator. A rule that libical will not iterate over (one that can never match,
+// and a few malformed ones) has none: only its start counts, as it always has.
 class Candidates {
  public:
   Candidates(const icalrecurrencetype& rule, const icaltimetype& start)
-      : library_(icalrecur_iterator_new(rule, start), icalrecur_iterator_free),
-        arithmetic_(library_ ? RuleCandidates::of(rule, start) : std::nullopt) {
-    if (arithmetic_) library_.reset();
-  }
-  bool usable() const { return arithmetic_ || library_; }
+      : arithmetic_(RuleCandidates::of(rule, start)),
+        library_(arithmetic_ ? nullptr : icalrecur_iterator_new(rule, start), icalrecur_iterator_free) {}
+  bool usable() const { return arithmetic_ ? !arithmetic_->refused() : library_ != nullptr; }
   std::optional<local_seconds> nextPeriodStart() const {
     return arithmetic_ ? arithmetic_->nextPeriodStart() : std::nullopt;
   }
@@ -168,8 +166,8 @@ class Candidates {
   }
 
  private:
-  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> library_;
   std::optional<RuleCandidates> arithmetic_;
+  std::unique_ptr<icalrecur_iterator, void (*)(icalrecur_iterator*)> library_;
 };
 
 // Where the expansion stops: past UNTIL, or at or after the window's end. Moments are only
