@@ -26,17 +26,21 @@ set(HALVIK_SIGNING_IDENTITY "-" CACHE STRING
     "codesign identity for the helpers: a Developer ID Application name, or - to sign ad hoc")
 
 # The portable core's own dependencies. nlohmann/json is header-only, so the package
-# manager's copy serves both architectures. utf8proc is compiled here from its source, at the
-# version Debian 12 ships, because a package manager's library is built for one architecture
-# only and the helpers are universal.
+# manager's copy serves both architectures. utf8proc is compiled here from its source, because
+# a package manager's library is built for one architecture only and the helpers are universal.
+# Releases from 2.10.0 on ask for CMake 3.10 or later in their own build, which CMake 4 still
+# accepts (it refuses the older ones); 2.11.3 is the newest. Its install rules stay off:
+# `cmake --install` lays out the helpers and nothing else, and never outside its prefix.
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(Threads REQUIRED)
 include(FetchContent)
 FetchContent_Declare(utf8proc
   GIT_REPOSITORY https://github.com/JuliaStrings/utf8proc.git
-  GIT_TAG v2.8.0
+  GIT_TAG v2.11.3
   GIT_SHALLOW TRUE)
 set(BUILD_SHARED_LIBS OFF)
+set(UTF8PROC_INSTALL OFF CACHE BOOL "Install utf8proc with the helpers" FORCE)
+set(UTF8PROC_ENABLE_TESTING OFF CACHE BOOL "Build utf8proc's own tests" FORCE)
 FetchContent_MakeAvailable(utf8proc)
 # Its code, not ours: our warning flags (and -Werror) are not its.
 set_property(TARGET utf8proc PROPERTY COMPILE_OPTIONS "")
@@ -44,42 +48,33 @@ set_property(TARGET utf8proc PROPERTY COMPILE_OPTIONS "")
 add_library(PkgConfig::UTF8PROC INTERFACE IMPORTED)
 target_link_libraries(PkgConfig::UTF8PROC INTERFACE utf8proc)
 
-# The portable libraries; the Linux store, adapters and programs stay out on a Mac.
-add_subdirectory(src)
-add_subdirectory(packaging)
-
-function(halvik_use_arc target)
+# Objective-C++ with ARC, as the adapters are written. Called on every target in src/ that holds
+# .mm files (the Linux build's own version of this is in cmake/objcxx_on_linux.cmake).
+function(halvik_objcxx_target target)
   target_compile_options(${target} PRIVATE "$<$<COMPILE_LANGUAGE:OBJCXX>:-fobjc-arc>")
 endfunction()
+
+# The portable libraries, the Mac adapters and each program's own objects, from the same lists
+# the Linux build compiles and checks; the Linux store, adapters and programs stay out.
+add_subdirectory(src)
+add_subdirectory(packaging)
 
 # halvik-eventkit: the bridge over EventKit, its property list embedded, since a command-line
 # program has no bundle for the permission system to read its usage texts from.
 set(HALVIK_EVENTKIT_PLIST "${CMAKE_BINARY_DIR}/packaging/eventkit/Info.plist")
-add_executable(halvik-eventkit
-  src/bridge/main.cpp
-  src/store/default_store_eventkit.cpp
-  src/store/eventkit/eventkit_store.mm
-  src/store/eventkit/eventkit_values.mm
-  src/store/eventkit/foundation_time_zones.mm)
-target_include_directories(halvik-eventkit PRIVATE src)
-target_link_libraries(halvik-eventkit PRIVATE halvik_bridge
+add_executable(halvik-eventkit)
+target_link_libraries(halvik-eventkit PRIVATE halvik_mac_bridge
   "-framework EventKit" "-framework CoreGraphics" "-framework Foundation")
 target_link_options(halvik-eventkit PRIVATE
   "LINKER:-sectcreate,__TEXT,__info_plist,${HALVIK_EVENTKIT_PLIST}")
 set_property(TARGET halvik-eventkit APPEND PROPERTY LINK_DEPENDS "${HALVIK_EVENTKIT_PLIST}")
-halvik_use_arc(halvik-eventkit)
+set_property(TARGET halvik-eventkit PROPERTY LINKER_LANGUAGE OBJCXX)
 
 # halvik-alerts: the poster over UserNotifications and AppKit.
-add_executable(halvik-alerts
-  src/alerts/macos/main.mm
-  src/alerts/macos/app_kit_application.mm
-  src/alerts/macos/app_kit_workspace.mm
-  src/alerts/macos/user_notifications_center.mm)
-target_include_directories(halvik-alerts PRIVATE src)
-target_compile_definitions(halvik-alerts PRIVATE HALVIK_IDENTIFIER="${HALVIK_IDENTIFIER}")
-target_link_libraries(halvik-alerts PRIVATE halvik_alerts
+add_executable(halvik-alerts)
+target_link_libraries(halvik-alerts PRIVATE halvik_mac_poster
   "-framework AppKit" "-framework UserNotifications" "-framework Foundation")
-halvik_use_arc(halvik-alerts)
+set_property(TARGET halvik-alerts PROPERTY LINKER_LANGUAGE OBJCXX)
 
 # The layout the main application ships, as on Linux.
 set(HALVIK_APP_BUNDLE "Halvik.app")
@@ -92,7 +87,7 @@ install(FILES "${CMAKE_BINARY_DIR}/packaging/alerts/Info.plist"
 
 # Signing, inside out: the bridge, then the poster's executable through its bundle. Each has
 # the hardened runtime; only the bridge has an entitlement. A real identity also gets a secure
-# timestamp, which notarisation requires.
+# timestamp, which notarisation requires. Signing follows DESTDIR like the files it signs.
 set(HALVIK_ENTITLEMENTS "${CMAKE_BINARY_DIR}/packaging/eventkit/halvik-eventkit.entitlements")
 install(CODE "
   set(identity [[${HALVIK_SIGNING_IDENTITY}]])
@@ -100,7 +95,7 @@ install(CODE "
   if(NOT identity STREQUAL \"-\")
     set(timestamp --timestamp)
   endif()
-  set(helpers \"\${CMAKE_INSTALL_PREFIX}/${HALVIK_HELPERS}\")
+  set(helpers \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${HALVIK_HELPERS}\")
   execute_process(
     COMMAND codesign --force --options runtime --sign \${identity} \${timestamp}
             --entitlements [[${HALVIK_ENTITLEMENTS}]] \"\${helpers}/halvik-eventkit\"

@@ -21,9 +21,10 @@
 #
 # Why each piece is as it is:
 # - The rest of the project may be compiled with g++; only OBJCXX sources go through clang.
-#   Both use the same libstdc++, so C++ objects and the portable static libraries cross the
-#   boundary unchanged. Targets that hold .mm files are linked by clang so that under the
-#   sanitizers one runtime (clang's) serves the whole program.
+#   Both use the same C++ library (libstdc++, or libc++ with HALVIK_LIBCXX), so C++ objects
+#   and the portable static libraries cross the boundary unchanged. Targets that hold .mm files
+#   are linked by clang so that under the sanitizers one runtime (clang's) serves the whole
+#   program.
 # - clang must not see the rest of gcc's private include folder, only its objc/ headers, so
 #   those are copied into an overlay in the build tree at configure time. The overlay adds
 #   objc/blocks_runtime.h, which GNUstep includes for blocks, and casts object->class_pointer

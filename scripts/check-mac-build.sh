@@ -24,12 +24,16 @@ details=$(codesign -d --verbose=4 "$bridge" 2>&1)
 grep -q '^Identifier=.*\.eventkit$' <<<"$details" || fail "the bridge's embedded property list is not read"
 grep -q '^Info.plist entries=' <<<"$details" || fail "the bridge has no embedded property list"
 grep -q 'flags=.*runtime' <<<"$details" || fail "the bridge lacks the hardened runtime"
-codesign -d --entitlements - --xml "$bridge" 2>/dev/null | grep -q 'com.apple.security.personal-information.calendars' ||
+# Read whole before searching: under pipefail, grep -q leaving early would fail the pipe.
+entitlements=$(codesign -d --entitlements - --xml "$bridge" 2>/dev/null)
+grep -q 'com.apple.security.personal-information.calendars' <<<"$entitlements" ||
   fail "the bridge lacks its calendars entitlement"
 
 details=$(codesign -d --verbose=4 "$poster_bundle" 2>&1)
 grep -q '^Identifier=.*\.alerts$' <<<"$details" || fail "the poster's bundle identifier is not read"
 grep -q 'flags=.*runtime' <<<"$details" || fail "the poster lacks the hardened runtime"
+name=$(plutil -extract CFBundleDisplayName raw "$poster_bundle/Contents/Info.plist")
+[[ "$name" == "Halvik Alerts" ]] || fail "the poster shows itself as '$name', not 'Halvik Alerts'"
 codesign --verify --strict --verbose=2 "$bridge"
 codesign --verify --deep --strict --verbose=2 "$poster_bundle"
 

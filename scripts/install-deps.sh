@@ -4,9 +4,9 @@
 # Run as root on a fresh Debian 12 machine; it is safe to run again.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  libgnustep-base-dev libblocksruntime-dev libobjc-12-dev
-  libgtest-dev libgmock-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev libc++-dev libc++abi-dev
+  libgnustep-base-dev libblocksruntime-dev libobjc-12-dev yamllint
+  libgtest-dev libgmock-dev googletest
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev
   python3 python3-jsonschema tzdata
   khal todoman radicale vdirsyncer

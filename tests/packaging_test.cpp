@@ -75,9 +75,12 @@ TEST(Packaging, TheBridgeHasOneEntitlement) {
                 {"com.apple.security.personal-information.calendars", "true"}}));
 }
 
-TEST(Packaging, ThePosterBundleIsABackgroundApplicationOfItsOwnIdentifier) {
+TEST(Packaging, ThePosterBundleIsABackgroundApplicationOfItsOwnIdentifierAndName) {
   const auto entries = readPlist(PACKAGING_DIR "/alerts/Info.plist");
   EXPECT_EQ(entries.at("CFBundleIdentifier"), std::string(HALVIK_IDENTIFIER) + ".alerts");
+  // The name the permission prompt and Notifications settings show.
+  EXPECT_EQ(entries.at("CFBundleDisplayName"), "Halvik Alerts");
+  EXPECT_EQ(entries.at("CFBundleName"), "Halvik Alerts");
   EXPECT_EQ(entries.at("CFBundleExecutable"), "halvik-alerts");
   EXPECT_EQ(entries.at("CFBundlePackageType"), "APPL");
   EXPECT_EQ(entries.at("LSUIElement"), "true");

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ namespace halvik::testing {
 struct ProcessResult {
   std::string out, err;
   int exitStatus = -1;  // -1: killed by a signal or still running at the limit
+  long peakKilobytes = 0;  // the most memory the program held at once, mapped files included
 };
 
 // Runs a program with `input` on its standard input. With `keepInputOpen` the input is not
@@ -84,8 +86,10 @@ inline ProcessResult runProcess(const std::vector<std::string>& argv, const std:
   for (int fd : {out[0], err[0]}) if (fd >= 0) close(fd);
   int status = 0;
   if (std::chrono::steady_clock::now() >= deadline) kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  result.peakKilobytes = usage.ru_maxrss;
   return result;
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "alerts/keeper_folder.h"
 #include "shared/write_all.h"
 
 namespace halvik::alerts {
@@ -43,7 +44,7 @@ std::string clickFileText(const std::string& thread, double nowSeconds) {
 }
 
 ClickFileOutcome writeClickFile(const std::string& keeper, const std::string& text, pid_t pid) {
-  const Descriptor folder(::open(keeper.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const Descriptor folder(openFolderWithoutLinks(keeper));
   if (folder.get() < 0 || !isOwnDirectory(folder.get())) return ClickFileOutcome::folderRefused;
 
   const std::string temporary = std::string(clickFileName) + "." + std::to_string(pid) + ".tmp";

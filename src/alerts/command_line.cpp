@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "alerts/keeper_folder.h"
 #include "text/graphemes.h"
 #include "text/valid_utf8.h"
 
@@ -49,8 +50,10 @@ std::optional<PostRequest> readPostRequest(const Arguments& arguments) {
   if (!body) return std::nullopt;
   const auto thread = argument(arguments, "--thread");
   if (!thread || !isThreadId(*thread)) return std::nullopt;
-  const auto keeper = argument(arguments, "--keeper");
-  if (!keeper || !isKeeperFolder(*keeper)) return std::nullopt;
+  const auto givenKeeper = argument(arguments, "--keeper");
+  if (!givenKeeper || !isKeeperFolder(*givenKeeper)) return std::nullopt;
+  const auto keeper = realKeeperPath(*givenKeeper);
+  if (!keeper) return std::nullopt;
   // Shown texts are made well-formed first, so a cut can only fall between characters.
   const auto shown = [](const std::string& text, std::size_t limit) {
     return text::firstCharacters(text::toValidUtf8(text), limit);

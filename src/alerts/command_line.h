@@ -26,7 +26,7 @@ struct PostRequest {
   std::string subtitle;  // cut to 80 characters; empty when not given
   std::string body;      // cut to 300 characters
   std::string thread;
-  std::string keeper;  // as given: neither cut nor normalised
+  std::string keeper;  // the real path of the folder given (see realKeeperPath)
 };
 
 // The post request of a `post` command line, or none when it is bad (exit status 64).

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   SystemClock clock;
   Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, processId}, settings);
   const Arguments arguments(argv, argv + argc);
+  notifier.applicationWillFinishLaunching();
   loop.runAfter(std::chrono::milliseconds(0),
                 [&] { notifier.applicationDidFinishLaunching(arguments); });
   return loop.run();

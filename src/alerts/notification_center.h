@@ -13,6 +13,7 @@ namespace halvik::alerts {
 inline constexpr unsigned authorizationSound = 2;
 inline constexpr unsigned authorizationAlert = 4;
 inline constexpr unsigned presentationSound = 2;
+inline constexpr unsigned presentationList = 8;
 inline constexpr unsigned presentationBanner = 16;
 
 struct NotificationContent {

@@ -44,8 +44,10 @@ class Notifier : public NotificationCenterDelegate {
   Notifier(PosterServices services, PosterSettings settings)
       : services_(services), settings_(std::move(settings)) {}
 
-  // Launching has finished: become the centre's delegate first, so a click can reach us on
-  // either kind of launch, then post or wait for a click.
+  // Launching is about to finish: become the centre's delegate now, on either kind of launch,
+  // since the platform may hand over the click that started the poster before it has finished.
+  void applicationWillFinishLaunching();
+  // Launching has finished: post, or wait for a click.
   void applicationDidFinishLaunching(const Arguments& arguments);
 
   unsigned willPresentNotification() override;

@@ -3,8 +3,9 @@
 
 namespace halvik::alerts {
 
+void Notifier::applicationWillFinishLaunching() { services_.center.setDelegate(*this); }
+
 void Notifier::applicationDidFinishLaunching(const Arguments& arguments) {
-  services_.center.setDelegate(*this);
   if (arguments.size() >= 2 && arguments[1] == "post") {
     post(arguments);
     return;
@@ -24,8 +25,10 @@ void Notifier::post(const Arguments& arguments) {
   services_.center.requestAuthorization(
       authorizationSound | authorizationAlert,
       [this, content = std::move(content)](bool granted) mutable {
+        // The answer comes on the centre's queue; the process ends on the main queue only.
         if (!granted) {
-          services_.application.exit(exitNotAllowed);
+          services_.application.runAfter(std::chrono::milliseconds(0),
+                                         [this] { services_.application.exit(exitNotAllowed); });
           return;
         }
         addNotification(std::move(content));
@@ -41,6 +44,10 @@ void Notifier::addNotification(NotificationContent content) {
   });
 }
 
-unsigned Notifier::willPresentNotification() { return presentationBanner | presentationSound; }
+// Shown as a banner, and kept in Notification Center: a notification shown while the poster
+// runs must still be there to click once it has ended.
+unsigned Notifier::willPresentNotification() {
+  return presentationBanner | presentationList | presentationSound;
+}
 
 }  // namespace halvik::alerts

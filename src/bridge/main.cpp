@@ -3,9 +3,11 @@
 #include <cstdlib>
 
 #include "bridge/bridge_process.h"
+#include "shared/silent_standard_error.h"
 #include "store/default_store.h"
 
 int main() {
+  halvik::silenceStandardError();
   auto store = halvik::store::makeDefaultStore();
   auto zones = halvik::store::makeDefaultTimeZones();
   const int status = halvik::bridge::runBridgeProcess(*store, *zones);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "alerts/click_file.h"
+#include "alerts/keeper_folder.h"
 #include "fake_platform.h"
 #include "temporary_folder.h"
 
@@ -65,6 +66,16 @@ TEST_P(ClickTest, WritesTheClickFileThenOpensTheMainApplication) {
             (std::vector<std::string>{"open " + halvikApp, "completion", "terminate"}));
 }
 
+TEST_P(ClickTest, AClickThatStartsThePosterIsHandedOverWhileItLaunches) {
+  const auto started = GetParam().make();
+  started->platform.launchingClick = userInfo();
+  started->launch({"halvik-alerts"});
+  started->platform.advance(0ms);
+  EXPECT_NE(clickFile().find("kitchen-1"), std::string::npos);
+  EXPECT_EQ(started->platform.events,
+            (std::vector<std::string>{"open " + halvikApp, "completion", "terminate"}));
+}
+
 TEST_P(ClickTest, ReplacesAnUnreadClickFile) {
   std::ofstream(keeperPath + "/open.json") << R"({"thread":"old","at":1})";
   poster->click(userInfo("new-thread"));
@@ -102,6 +113,21 @@ TEST_P(ClickTest, AKeeperReplacedByALinkGetsNoFile) {
   fs::create_directory_symlink(elsewhere, keeperPath);
   poster->click(userInfo());
   EXPECT_TRUE(fs::is_empty(elsewhere));
+  EXPECT_EQ(platform.opened.size(), 1U);
+}
+
+// The keeper is carried as the real path it had when posted. A folder above it swapped for a
+// link by the time of the click must not lead the file elsewhere.
+TEST_P(ClickTest, AFolderAboveTheKeeperSwappedForALinkGetsNoFile) {
+  const std::string parent = keeper / "parent", elsewhere = keeper / "elsewhere";
+  fs::create_directories(parent + "/keeper");
+  fs::create_directories(elsewhere + "/keeper");
+  const nlohmann::json info = {{"thread", "t"}, {"keeper", parent + "/keeper"}};
+  fs::rename(parent, keeper / "moved");
+  fs::create_directory_symlink(elsewhere, parent);
+  poster->click(info);
+  EXPECT_TRUE(fs::is_empty(elsewhere + "/keeper"));
+  EXPECT_TRUE(fs::is_empty(keeper / "moved/keeper"));
   EXPECT_EQ(platform.opened.size(), 1U);
 }
 
@@ -178,6 +204,35 @@ TEST(ClickFile, NeverLandsOutsideAFolderSwappedForALinkAfterTheCheck) {
   EXPECT_EQ(alerts::writeClickFile(keeper, "{}", 1), alerts::ClickFileOutcome::folderRefused);
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_TRUE(fs::is_empty(root / "moved"));
+}
+
+// The keeper is opened without following a link in any part of its path: through the
+// kernel's own resolution where it offers that, else one folder at a time. Both ways agree.
+TEST(KeeperFolder, OpensOnlyAFolderWithNoLinkOnTheWay) {
+  TemporaryFolder root;
+  const std::string real = root / "real";
+  fs::create_directories(real + "/keeper");
+  fs::create_directory_symlink(real, root / "link");
+  fs::create_directory_symlink(real + "/keeper", real + "/last");
+  std::ofstream(real + "/file") << "x";
+  const std::pair<std::string, bool> table[] = {
+      {real + "/keeper", true},
+      {real + "//keeper/", true},
+      {root / "link/keeper", false},
+      {real + "/last", false},
+      {real + "/file", false},
+      {real + "/missing", false},
+      {"relative/keeper", false},
+      {"", false},
+  };
+  for (const auto& [path, opens] : table) {
+    SCOPED_TRACE(path);
+    for (const auto open : {alerts::openFolderWithoutLinks, alerts::openFolderComponentByComponent}) {
+      const int fd = open(path);
+      EXPECT_EQ(fd >= 0, opens);
+      if (fd >= 0) close(fd);
+    }
+  }
 }
 
 }  // namespace

@@ -102,7 +102,7 @@ TEST(ReadPostRequest, AppliesDefaultsAndCutsOnCharacters) {
   EXPECT_EQ(text::countCharacters(request->body), 300U);
   EXPECT_EQ(request->body.size(), 300 * combined.size());
   EXPECT_EQ(request->thread, "t1");
-  EXPECT_EQ(request->keeper, keeper.path() + "/");
+  EXPECT_EQ(request->keeper, keeper.path());  // its real path
 
   request = readPostRequest({"p", "post", "--body", "", "--thread", "-", "--keeper", keeper.path(),
                              "--title"});

@@ -9,6 +9,8 @@ class DirectPoster : public FakePoster {
  public:
   DirectPoster() : FakePoster(world_) {}
   void launch(const Arguments& arguments) override {
+    notifier_.applicationWillFinishLaunching();
+    world_.deliverLaunchingClick();
     notifier_.applicationDidFinishLaunching(arguments);
   }
 

@@ -28,6 +28,9 @@ class FakePlatform : public Application, public NotificationCenter, public Works
 
   // Notification centre
   NotificationCenterDelegate* delegate = nullptr;
+  // A click that starts the poster: the platform hands it to the centre's delegate while the
+  // application finishes launching (deliverLaunchingClick); with no delegate by then it is lost.
+  std::optional<nlohmann::json> launchingClick;
   std::optional<bool> grantAuthorization = true;  // none: the user never answers
   std::vector<unsigned> authorizationRequests;
   bool addFails = false;
@@ -43,6 +46,12 @@ class FakePlatform : public Application, public NotificationCenter, public Works
   double wallClock = 1'800'000'000.0;
 
   bool ended() const { return exitStatus.has_value() || terminated; }
+
+  // Between "launching will finish" and "launching did finish".
+  void deliverLaunchingClick() {
+    if (!launchingClick || delegate == nullptr) return;
+    delegate->didReceiveResponse({"default", *launchingClick}, [this] { events.push_back("completion"); });
+  }
 
   // Runs every block that falls due within the next `by`, in time order.
   virtual void advance(Milliseconds by) {
@@ -111,7 +120,8 @@ class FakePoster {
 
   FakePlatform& platform;
 
-  // Launching has finished, with these arguments.
+  // The application launches with these arguments: launching will finish, the platform hands
+  // over the click that started it, if any, and launching has finished.
   virtual void launch(const Arguments& arguments) = 0;
   // Delivers a click and records when the poster calls its completion.
   void click(const nlohmann::json& userInfo) {

@@ -42,9 +42,25 @@ TEST_P(PosterTest, PostsAndExitsZeroOneSecondAfterTheServiceAnswered) {
             (std::map<std::string, std::string>{{"thread", "kitchen-1"}, {"keeper", keeper.path()}}));
   platform.advance(999ms);
   EXPECT_FALSE(platform.ended());
-  EXPECT_EQ(platform.delegate->willPresentNotification(), 18U);  // banner and sound meanwhile
+  // Meanwhile as a banner with sound, and kept in Notification Center to click later.
+  EXPECT_EQ(platform.delegate->willPresentNotification(), 26U);
   platform.advance(1ms);
   EXPECT_EQ(platform.exitStatus, 0);
+}
+
+// A keeper below a folder that is a link (as /var is on macOS) is carried as its real path,
+// which a click can then open without following any link.
+TEST_P(PosterTest, CarriesTheKeepersRealPath) {
+  std::filesystem::create_directories(keeper / "real/keeper");
+  std::filesystem::create_directory_symlink(keeper / "real", keeper / "link");
+  poster->launch({"halvik-alerts", "post", "--body", "b", "--thread", "t", "--keeper", keeper / "link/keeper"});
+  ASSERT_EQ(platform.added.size(), 1U);
+  const std::string carried = platform.added[0].content.userInfo.at("keeper");
+  EXPECT_EQ(carried, keeper / "real/keeper");
+  const auto clicked = freshPoster();
+  clicked->launch({"halvik-alerts"});
+  clicked->click({{"thread", "t"}, {"keeper", carried}});
+  EXPECT_NE(readFile(keeper / "real/keeper/open.json").find("\"thread\":\"t\""), std::string::npos);
 }
 
 TEST_P(PosterTest, ExitStatusesForRefusals) {
@@ -66,6 +82,7 @@ TEST_P(PosterTest, ExitStatusesForRefusals) {
     fresh->platform.grantAuthorization = c.granted;
     fresh->platform.addFails = c.addFails;
     fresh->launch(c.arguments);
+    fresh->platform.advance(0ms);  // the process ends on the main queue
     EXPECT_EQ(fresh->platform.exitStatus, c.atOnce);
     fresh->platform.advance(1s);
     EXPECT_EQ(fresh->platform.exitStatus, c.afterOneSecond);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alerts/temporary_folder.h"
+#include "mount_namespace.h"
 #include "process_runner.h"
 
 namespace halvik::testing {
@@ -25,6 +27,18 @@ namespace fs = std::filesystem;
 const char* status = R"({"v":1,"op":"status"})";
 const std::string tooLong =
     R"({"v":1,"ok":false,"error":{"code":"bad-request","message":"One request of at most 64 KB"}})";
+
+// Requests that read item files.
+const char* const readingRequests[] = {
+    R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
+    R"({"v":1,"op":"reminders"})",
+};
+
+// The start of the one event an events answer holds.
+std::string startOfTheOnlyEvent(const std::string& answer) {
+  const Json events = Json::parse(answer)["events"];
+  return events.size() == 1 ? events[0]["start"].get<std::string>() : "events: " + events.dump();
+}
 
 // A valid request padded with spaces to exactly `bytes` bytes.
 std::string paddedStatus(std::size_t bytes, const std::string& filler = " ") {
@@ -140,6 +154,43 @@ TEST(BridgeProcess, AnswersWhenTheStoreHoldsFifosNamedLikeItsFiles) {
   }
 }
 
+// The bridge promises never to write to standard error, and that holds for the libraries
+// it loads: libical reports some malformed files there on its own.
+TEST(BridgeProcess, NothingReachesStandardErrorWhenALibraryComplains) {
+  TemporaryFolder data;
+  const std::string endBeforeBegin =
+      "END:VEVENT\r\nBEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:x\r\nDTSTART:20261210T090000Z\r\n"
+      "END:VEVENT\r\nBEGIN:VTODO\r\nUID:x\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+  for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) {
+    fs::create_directories(data.path() + kind);
+    std::ofstream(data.path() + kind + "/a.ics") << endBeforeBegin;
+  }
+  for (const char* request : {readingRequests[0], readingRequests[1], R"({"v":1,"op":"complete","id":"x","done":true})"}) {
+    SCOPED_TRACE(request);
+    const ProcessResult result =
+        runProcess({"/usr/bin/env", "-u", "HOME", "-u", "XDG_CACHE_HOME", "XDG_DATA_HOME=" + data.path(), bridge()}, request);
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(Json::parse(result.out)["ok"], true) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// A TZID that no zone list names is looked for as a file in the zone folder. One that leads
+// out of it, from a calendar someone else controls, must not have the bridge open that path:
+// here its own standard input, which the main application may keep open.
+TEST(BridgeProcess, AZoneNamedLikeAPathOutOfTheZoneFolderIsNeverOpened) {
+  TemporaryFolder data;
+  fs::create_directories(data.path() + "/halvik/calendars/work");
+  std::ofstream(data.path() + "/halvik/calendars/work/a.ics")
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:x\r\n"
+      << "DTSTART;TZID=../../../../../../../../dev/stdin:20261210T090000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  const ProcessResult result =
+      runProcess({"/usr/bin/env", "-u", "HOME", "-u", "XDG_CACHE_HOME", "XDG_DATA_HOME=" + data.path(), "TZ=UTC", bridge()},
+                 std::string(readingRequests[0]) + "\n", true, std::chrono::seconds(10));
+  ASSERT_EQ(result.exitStatus, 0);
+  EXPECT_EQ(startOfTheOnlyEvent(result.out), "2026-12-10T09:00:00Z");  // read in local time
+}
+
 // The store, with libical, comes from a module beside the executable, loaded only when a
 // request reads the store, and never when someone else could have changed it.
 TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
@@ -179,33 +230,80 @@ TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
     EXPECT_EQ(ask(reading) != unopened, loads);
   }
   EXPECT_EQ(ask(reading)["reminders"][0]["id"], "a");
+
+  // Nor when someone else could have put a module there: a file of the right owner counts
+  // for nothing in a folder that others may add files to, as in /tmp, beside a link to the
+  // bridge that anyone may make there.
+  const std::pair<fs::perms, bool> folders[] = {
+      {fs::perms::all | fs::perms::sticky_bit, false},
+      {fs::perms::owner_all | fs::perms::group_all, false},
+      {fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+           fs::perms::others_exec,
+       true},
+  };
+  for (const auto& [mode, loads] : folders) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    fs::permissions(folder.path(), mode);
+    EXPECT_EQ(ask(reading) != unopened, loads);
+  }
+  if (getuid() == 0) {  // a folder of another user's, which only root can make
+    ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+    EXPECT_EQ(ask(reading), unopened);
+    ASSERT_EQ(chown(folder.path().c_str(), 0, 0), 0);
+  }
 }
 
+
+// A store of one event and one reminder whose files are already older than the two seconds
+// within which a changed file is read but not kept, so that a first run fills the cache.
+struct SettledStore {
+  explicit SettledStore(const TemporaryFolder& folder) : data(folder / "data"), cache(folder / "cache") {
+    const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) fs::create_directories(data + kind);
+    std::ofstream(data + "/halvik/calendars/work/meeting.ics")
+        << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART;TZID=Europe/Berlin:20261210T100000\r\n"
+        << "DURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    std::ofstream(chore()) << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  }
+  std::string chore() const { return data + "/halvik/reminders/home/chore.ics"; }
+  // The bridge run on this store, with `more` settings in its environment.
+  std::vector<std::string> command(const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> argv{"/usr/bin/env", "XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + cache, "TZ=UTC"};
+    argv.insert(argv.end(), more.begin(), more.end());
+    argv.push_back(bridge());
+    return argv;
+  }
+  std::vector<std::string> cacheFiles() const {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(cache + "/halvik")) files.push_back(entry.path());
+    return files;
+  }
+
+  std::string data, cache;
+};
 
 // What the Linux store keeps between runs lets a warm bridge answer without loading the
 // module that parses files: the loader's own report (LD_DEBUG) shows whether it, and with it
 // libical, was loaded.
 TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
   TemporaryFolder folder;
-  const std::string data = folder / "data";
-  const std::string calendar = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
-  for (const char* kind : {"/halvik/calendars/work", "/halvik/reminders/home"}) fs::create_directories(data + kind);
-  std::ofstream(data + "/halvik/calendars/work/meeting.ics")
-      << calendar << "BEGIN:VEVENT\r\nUID:meeting\r\nDTSTART:20261210T090000Z\r\n"
-      << "DTEND:20261210T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
-  const std::string chore = data + "/halvik/reminders/home/chore.ics";
-  std::ofstream(chore) << calendar << "BEGIN:VTODO\r\nUID:chore\r\nSUMMARY:Chore\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-  // Files changed in the last two seconds are read but never kept.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  const SettledStore store(folder);
+  const std::string loaderReport = folder / "loader";
   const auto run = [&](const char* request) {
-    const ProcessResult result = runProcess({"/usr/bin/env", "LD_DEBUG=files", "XDG_DATA_HOME=" + data,
-                                             "XDG_CACHE_HOME=" + (folder / "cache"), "TZ=UTC", bridge()},
-                                            request);
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().starts_with("loader")) fs::remove(entry.path());
+    }
+    const ProcessResult result =
+        runProcess(store.command({"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loaderReport}), request);
+    std::string report;
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+      if (entry.path().filename().string().starts_with("loader")) report += readFile(entry.path());
+    }
     // The module is loaded through a descriptor, so it is libical that names it.
-    return std::pair{Json::parse(result.out), result.err.find("libical") != std::string::npos};
+    return std::pair{Json::parse(result.out), report.find("libical") != std::string::npos};
   };
-  for (const char* request : {R"({"v":1,"op":"events","from":"2026-12-01T00:00:00Z","to":"2026-12-31T00:00:00Z"})",
-                              R"({"v":1,"op":"reminders"})"}) {
+  for (const char* request : readingRequests) {
     SCOPED_TRACE(request);
     const auto [first, firstLoads] = run(request);
     const auto [warm, warmLoads] = run(request);
@@ -214,8 +312,72 @@ TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
     EXPECT_EQ(warm, first);
     EXPECT_EQ(warm["ok"], true);
   }
-  ASSERT_EQ(utimensat(AT_FDCWD, chore.c_str(), nullptr, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, store.chore().c_str(), nullptr, 0), 0);
   EXPECT_TRUE(run(R"({"v":1,"op":"reminders"})").second) << "a touched file is read again";
+}
+
+// The cache is a file of the user's own, yet whatever lies at its path, the answer is the
+// same and comes at once: a FIFO is never opened to wait for a writer, and a file far larger
+// than any cache is neither mapped nor read, even when it starts like a real one.
+TEST(BridgeProcess, AnswersAtOnceWhateverLiesAtTheCachePath) {
+  TemporaryFolder folder;
+  const SettledStore store(folder);
+  std::map<std::string, std::string> answers;
+  for (const char* request : readingRequests) answers[request] = runProcess(store.command(), request).out;
+  std::map<std::string, std::string> kept;
+  for (const std::string& file : store.cacheFiles()) kept[file] = readFile(file);
+  ASSERT_EQ(kept.size(), 2U);
+  constexpr off_t huge = off_t{2} << 30;
+  const std::pair<const char*, std::function<void(const std::string&, const std::string&)>> shapes[] = {
+      {"a FIFO", [](const std::string& path, const std::string&) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"a sparse file of 2 GiB",
+       [&](const std::string& path, const std::string&) {
+         std::ofstream{path};
+         ASSERT_EQ(truncate(path.c_str(), huge), 0);
+       }},
+      {"a real cache grown to 2 GiB",
+       [&](const std::string& path, const std::string& text) {
+         std::ofstream(path, std::ios::binary) << text;
+         ASSERT_EQ(truncate(path.c_str(), huge), 0);
+       }},
+  };
+  for (const auto& [shape, plant] : shapes) {
+    SCOPED_TRACE(shape);
+    for (const char* request : readingRequests) {
+      SCOPED_TRACE(request);
+      for (const auto& [file, text] : kept) {
+        fs::remove(file);
+        plant(file, text);
+      }
+      const ProcessResult result = runProcess(store.command(), request, false, std::chrono::seconds(10));
+      EXPECT_EQ(result.exitStatus, 0);
+      EXPECT_EQ(result.out, answers[request]);
+      EXPECT_LT(result.peakKilobytes, 256 * 1024);
+    }
+  }
+}
+
+// An event's zone named by its TZID comes from the system's zone files. A zone file changed
+// in place, as a zone database may be without a change to anything else the cache is tied to,
+// changes a warm answer at once. The zone file is replaced only for the bridge, by mounting a
+// copy over it where nobody else sees it.
+TEST(BridgeProcess, AWarmAnswerFollowsAChangedZoneFile) {
+  TemporaryFolder folder;
+  const std::string zone = "/usr/share/zoneinfo/Europe/Berlin", copy = folder / "zone";
+  fs::copy_file(zone, copy);
+  const SettledStore store(folder);
+  const char* request = readingRequests[0];
+  const auto start = [&] { return startOfTheOnlyEvent(runProcess(store.command(), request).out); };
+  const int outcome = inOwnMountNamespace([&] {
+    if (mount(copy.c_str(), zone.c_str(), nullptr, MS_BIND, nullptr) != 0) return noMountNamespace;
+    if (start() != "2026-12-10T09:00:00Z" || start() != "2026-12-10T09:00:00Z") return 2;
+    std::ofstream(copy, std::ios::binary) << readFile("/usr/share/zoneinfo/Asia/Tokyo");
+    const std::string changed = start(), again = start();
+    return changed == "2026-12-10T01:00:00Z" && again == changed ? 0 : 1;
+  });
+  if (outcome == noMountNamespace) GTEST_SKIP() << "no zone file of our own to mount here";
+  EXPECT_NE(outcome, 2) << "the zone as it was was not answered";
+  EXPECT_EQ(outcome, 0) << "the warm answer kept the zone as it was";
 }
 
 }  // namespace

@@ -346,7 +346,13 @@ std::optional<DueComponents> dueFrom(NSDateComponents* c) {
 - (NSDateComponents*)dueDateComponents {
   return due_;
 }
+// As EventKit's header says: due components in any calendar but the Gregorian one raise.
 - (void)setDueDateComponents:(NSDateComponents*)components {
+  if (components != nil &&
+      ![[[components calendar] calendarIdentifier] isEqualToString:NSCalendarIdentifierGregorian]) {
+    [NSException raise:NSInvalidArgumentException
+                format:@"due date components need the Gregorian calendar"];
+  }
   [due_ release];
   due_ = [components copy];
 }

@@ -9,6 +9,7 @@
 
 #include "fake_user_notifications.h"
 #include "held_block.h"
+#include "platform_thread.h"
 
 using halvik::alerts::NotificationCenterDelegate;
 using halvik::alerts::NotificationRequest;
@@ -269,6 +270,30 @@ class DelegateFront : public NotificationCenterDelegate {
   id<UNUserNotificationCenterDelegate> delegate_;
 };
 
+// A notification that arrives while its application runs: the centre asks the delegate how to
+// present it. The poster's must stay in Notification Center, to be clicked after it has ended.
+void expectKeptInNotificationCenter(UNUserNotificationCenter* center, UNNotificationRequest* request) {
+  id<UNUserNotificationCenterDelegate> delegate = center.delegate;
+  const SEL willPresent = @selector(userNotificationCenter:willPresentNotification:withCompletionHandler:);
+  if (![delegate respondsToSelector:willPresent]) {
+    ADD_FAILURE() << "nobody is asked how to present a notification while the poster runs";
+    return;
+  }
+  __block UNNotificationPresentationOptions chosen = 0;
+  [delegate userNotificationCenter:center
+           willPresentNotification:[[[UNNotification alloc] initWithRequest:request] autorelease]
+             withCompletionHandler:^(UNNotificationPresentationOptions options) {
+               chosen = options;
+             }];
+  if ((chosen & UNNotificationPresentationOptionList) == 0) {
+    ADD_FAILURE() << "a notification shown while the poster runs is left out of Notification Center";
+  }
+}
+
+std::shared_ptr<void> retained(id object) {
+  return std::shared_ptr<void>((void*)[object retain], [](void* held) { [(id)held release]; });
+}
+
 // Every front made stays, so a service that still points at an older one never dangles.
 std::vector<std::unique_ptr<DelegateFront>>& fronts() {
   static std::vector<std::unique_ptr<DelegateFront>> made;
@@ -300,7 +325,7 @@ std::vector<std::unique_ptr<DelegateFront>>& fronts() {
   if (service == nullptr) return;
   const halvik::testing::HeldBlock<void (^)(BOOL, NSError*)> held(completionHandler);
   service->requestAuthorization(static_cast<unsigned>(options), [held](bool granted) {
-    held.get()(granted ? YES : NO, nil);
+    halvik::testing::onPlatformThread([&held, granted] { held.get()(granted ? YES : NO, nil); });
   });
 }
 
@@ -308,8 +333,10 @@ std::vector<std::unique_ptr<DelegateFront>>& fronts() {
          withCompletionHandler:(void (^)(NSError*))completionHandler {
   if (service == nullptr) return;
   const halvik::testing::HeldBlock<void (^)(NSError*)> held(completionHandler);
-  service->add(plainRequest(request), [held](bool failed) {
-    if (held.get()) held.get()(failed ? refusal() : nil);
+  service->add(plainRequest(request), [self, held, kept = retained(request)](bool failed) {
+    if (!failed) expectKeptInNotificationCenter(self, (UNNotificationRequest*)kept.get());
+    if (!held.get()) return;
+    halvik::testing::onPlatformThread([&held, failed] { held.get()(failed ? refusal() : nil); });
   });
 }
 

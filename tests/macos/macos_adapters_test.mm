@@ -18,15 +18,15 @@
 namespace halvik::testing {
 namespace {
 
-TEST(AppKitApplication, RunsAsAnAccessoryThatHearsWhenLaunchingHasFinished) {
-  serveAppKitWith(nullptr, nullptr);
-  bool launched = false;
+TEST(AppKitApplication, RunsAsAnAccessoryThatHearsLaunchingWillAndDidFinish) {
+  std::vector<std::string> heard;
+  serveAppKitWith(nullptr, nullptr, [&] { heard.push_back("between"); });
   {
     alerts::AppKitApplication application([](int) {});
     @autoreleasepool {
-      application.run([&] { launched = true; });
+      application.run({[&] { heard.push_back("will finish"); }, [&] { heard.push_back("did finish"); }});
     }
-    EXPECT_TRUE(launched);
+    EXPECT_EQ(heard, (std::vector<std::string>{"will finish", "between", "did finish"}));
     EXPECT_EQ([NSApp activationPolicy], NSApplicationActivationPolicyAccessory);
     EXPECT_NE([NSApp delegate], nil);
   }

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #if __has_feature(address_sanitizer)
 #include <sanitizer/lsan_interface.h>
@@ -24,10 +27,20 @@ namespace {
 
 constexpr std::uint64_t nanosecondsPerMillisecond = 1'000'000;
 
-// The fake platform as the world behind the fakes: its main queue is Dispatch's, and the
-// bundles it names lie under a folder of its own.
+// The fake platform as the world behind the fakes: its main queue is Dispatch's, the bundles
+// it names lie under a folder of its own, and the process ends on the main thread only (the
+// frameworks' completions come on threads of their own; static destructors run at exit).
 class MacWorld : public FakePlatform {
  public:
+  void exit(int status) override {
+    expectMainThread("exit");
+    FakePlatform::exit(status);
+  }
+  void terminate() override {
+    expectMainThread("terminate");
+    FakePlatform::terminate();
+  }
+
   void advance(Milliseconds by) override {
     const std::uint64_t until = static_cast<std::uint64_t>((elapsed + by).count()) * nanosecondsPerMillisecond;
     @autoreleasepool {
@@ -66,8 +79,12 @@ class MacWorld : public FakePlatform {
 
  private:
   std::string onDisk(const std::string& path) const { return root_.path() + path; }
+  void expectMainThread(const char* end) const {
+    if (std::this_thread::get_id() != mainThread_) ADD_FAILURE() << end << " off the main thread";
+  }
 
   TemporaryFolder root_;
+  const std::thread::id mainThread_ = std::this_thread::get_id();
 };
 
 class MacPoster : public FakePoster {
@@ -76,7 +93,7 @@ class MacPoster : public FakePoster {
   MacPoster() : FakePoster(world_) {
     standin::resetDispatch();
     serveNotificationsWith(&world_);
-    serveAppKitWith(&world_, &world_);
+    serveAppKitWith(&world_, &world_, [this] { world_.deliverLaunchingClick(); });
   }
   ~MacPoster() override {
     standin::resetDispatch();
@@ -92,7 +109,8 @@ class MacPoster : public FakePoster {
       ownBundle_ = [world_.layOutBundles() retain];
       workspace_.emplace(ownBundle_);
       notifier_.emplace(servicesWith(application_, center_, *workspace_), settings);
-      application_.run([this, arguments] { notifier_->applicationDidFinishLaunching(arguments); });
+      application_.run({[this] { notifier_->applicationWillFinishLaunching(); },
+                        [this, arguments] { notifier_->applicationDidFinishLaunching(arguments); }});
     }
   }
 

@@ -23,10 +23,13 @@ extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=
 // GNUstep makes the placeholder behind NSMutableDictionary's class cluster, and its tables
 // of time zones (one more on the first name it does not know), on first use. They are made here first, before any test, so that the
 // suppression above can name them. Not at
-// static initialisation: GNUstep is not ready then.
+// static initialisation: GNUstep is not ready then. UTC comes first among the zones: GNUstep
+// keeps one zone for each offset from GMT, and its first calendar would otherwise make the one
+// for 0 under the name GMT+0000, which every later request for UTC then gets.
 extern "C" __attribute__((noinline)) void halvik_make_foundation_placeholders() {
   @autoreleasepool {
     [[[NSMutableDictionary alloc] init] release];
+    [NSTimeZone timeZoneWithName:@"UTC"];
     [NSTimeZone timeZoneWithName:@"Europe/Berlin"];
     [NSTimeZone timeZoneWithName:@"Nowhere/Else"];
   }

@@ -50,6 +50,11 @@ std::string withLineFeedsOnly(std::string text) {
   std::erase(text, '\r');
   return text;
 }
+// A zone of the file's own, `offset` (+HHMM) from UTC from `since` on, and before it too.
+std::string farZone(const std::string& name, const std::string& offset, const std::string& since) {
+  return "BEGIN:VTIMEZONE\r\nTZID:" + name + "\r\nBEGIN:STANDARD\r\nDTSTART:" + since +
+         "T000000\r\nTZOFFSETFROM:" + offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+}
 const std::string berlin =
     "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
     "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
@@ -70,6 +75,17 @@ const std::pair<const char*, std::string> fixtures[] = {
     {"lower case", calendar(event("l", "dtstart:20261001T090000Z\r\ndtend:20261120T090000Z\r\n"))},
     {"line feeds only",
      withLineFeedsOnly(calendar(event("m", "DTSTART;VALUE=DATE:20260901\r\nDTEND;VALUE=DATE:20261115\r\n")))},
+    {"names in mixed case", calendar(event("n", "DTSTART:20260105T090000Z\r\nRRULe:FREQ=WEEKLY;COUNT=60\r\n") +
+                                     event("o", "DTSTART:20260901T090000Z\r\nDTENd:20261115T100000Z\r\n"))},
+    {"a colon in a quoted parameter", calendar(event("p", "DTSTART;X-P=\"a:20270301\":20261115T090000Z\r\n"))},
+    {"a zone days ahead", calendar(farZone("Ahead", "+9900", "20261206") +
+                                   event("q", "DTSTART;TZID=Ahead:20261205T000000\r\n"))},
+    {"a zone days behind", calendar(farZone("Behind", "-9900", "19700101") +
+                                    event("r", "DTSTART;TZID=Behind:20261025T000000\r\n"
+                                               "DTEND;TZID=Behind:20261028T000000\r\n"))},
+    {"hours past a day", calendar(event("s", "DTSTART:20261028T990000Z\r\n"))},
+    {"days past a month", calendar(event("t", "DTSTART;VALUE=DATE:20261031\r\nDTEND;VALUE=DATE:20261099\r\n"))},
+    {"space before the value", calendar(event("u", "DTSTART :20261115T090000Z\r\nDTSTART:20270301T090000Z\r\n"))},
 };
 
 struct Window {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 
 #include "bridge/bridge_harness.h"
 #include "ical_fixture.h"
+#include "mount_namespace.h"
 #include "store/cache/ical_cache_identity.h"
 #include "store/module/ical_module.h"
 #include "store/vdir/ical_store.h"
@@ -235,14 +237,103 @@ TEST_F(ItemCacheTest, AnswersComeFromTheCacheOnlyWhileAFileKeepsItsKey) {
   ASSERT_TRUE(store::decodeEvents(entry->records, entry->from, entry->to, events));
   ASSERT_EQ(events.size(), 1U);
   events[0].title = "Kept";
-  kept.put("work/one.ics", entry->key, entry->from, entry->to, store::encodeEvents(events));
+  const store::CachedFile original = *entry;  // the entry itself goes with the next put
+  kept.put("work/one.ics", original.key, original.from, original.to, store::encodeEvents(events));
   std::ofstream(cacheFiles().front(), std::ios::binary) << kept.text();
 
   store::IcalStore warm = cachedStore();
   EXPECT_NE(answerLine(warm, request).find("\"title\":\"Kept\""), std::string::npos);
+  // The same records kept for a file alike in all but its device are another file's.
+  store::FileKey elsewhere = original.key;
+  ++elsewhere.device;
+  kept.put("work/one.ics", elsewhere, original.from, original.to, store::encodeEvents(events));
+  std::ofstream(cacheFiles().front(), std::ios::binary) << kept.text();
+  store::IcalStore otherDevice = cachedStore();
+  EXPECT_NE(answerLine(otherDevice, request).find("\"title\":\"Real\""), std::string::npos);
   utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
   store::IcalStore touched = cachedStore();
   EXPECT_NE(answerLine(touched, request).find("\"title\":\"Real\""), std::string::npos);
+}
+
+// Two file systems may each hold a file of the same inode, size and times, as two fresh
+// memory file systems do; a collection linked from one to the other holds another file,
+// which must be read again.
+TEST_F(ItemCacheTest, AFileOnAnotherFileSystemIsAnotherFile) {
+  const std::string first = cache / "first", second = cache / "second";
+  fs::create_directory(first);
+  fs::create_directory(second);
+  const std::string work = folder.calendars() + "/work";
+  fs::remove(work);
+  // Written with one write and nothing that looks at the file between (as some C++ libraries'
+  // streams do), which would give its times to the nanosecond rather than by the tick.
+  const auto writeEventTitled = [](const std::string& path, const std::string& title) {
+    const std::string text = IcalFolder::wrap("BEGIN:VEVENT\r\nUID:one\r\nSUMMARY:" + title +
+                                              "\r\nDTSTART:20261105T090000Z\r\nEND:VEVENT\r\n");
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    if (fd >= 0) close(fd);
+    return written;
+  };
+  const int outcome = inOwnMountNamespace([&] {
+    // Written within one tick of the file system's clock, the two files look alike but for
+    // their device; a few tries find such a tick.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      for (const std::string& at : {first, second}) {
+        umount2(at.c_str(), MNT_DETACH);
+        if (mount("none", at.c_str(), "tmpfs", 0, "mode=0700") != 0) return noMountNamespace;
+      }
+      if (!writeEventTitled(first + "/one.ics", "Alpha") || !writeEventTitled(second + "/one.ics", "Bravo")) return 3;
+      const struct stat a = statOf(first + "/one.ics"), b = statOf(second + "/one.ics");
+      const bool alike = a.st_dev != b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+                         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+                         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+      if (!alike) continue;
+      fs::create_directory_symlink(first, work);
+      for (int run = 0; run < 2; ++run) {
+        store::IcalStore cached = cachedStore();
+        if (answerLine(cached, requests[0]).find("Alpha") == std::string::npos) return 2;
+      }
+      fs::remove(work);
+      fs::create_directory_symlink(second, work);
+      store::IcalStore cached = cachedStore();
+      return answerLine(cached, requests[0]).find("Bravo") != std::string::npos ? 0 : 1;
+    }
+    return 4;
+  });
+  if (outcome == noMountNamespace) GTEST_SKIP() << "no file systems of our own to mount here";
+  if (outcome == 4) GTEST_SKIP() << "no two files alike but for their device came about here";
+  EXPECT_NE(outcome, 3) << "the files could not be written";
+  EXPECT_NE(outcome, 2) << "the first file system's file was not answered";
+  EXPECT_EQ(outcome, 0) << "the file on the other file system was answered from the cache";
+}
+
+// Files that parsing turned out to depend on (the zones that times named) are listed in the
+// cache, and a change to one leaves no cache, for a reader that parses and for one that only
+// answers from the cache alike; a reader that learned nothing of them lists them again.
+// AWarmAnswerFollowsAChangedZoneFile shows it with a real zone, where a zone file can be
+// mounted over.
+TEST(ItemCacheDependencies, AChangedFileThatParsingDependedOnLeavesNoCache) {
+  TemporaryFolder folder;
+  const std::string zone = folder / "zone";
+  std::ofstream(zone) << "first";
+  const store::CacheIdentity parsing{"fixed\n", "library\n", [&] { return zone + "\n"; }};
+  const store::CacheIdentity learnedNothing{"fixed\n", "library\n", {}};
+  const store::CacheIdentity onlyReading{"fixed\n", std::nullopt, {}};
+  store::ItemCache written(parsing);
+  written.put("work/a.ics", store::FileKey{}, {}, {}, "records");
+  const auto adopted = [](const store::CacheIdentity& identity, const std::string& text) {
+    store::ItemCache cache(identity);
+    cache.adopt(text);
+    return cache;
+  };
+  const std::string text = written.text(), rewritten = adopted(learnedNothing, text).text();
+  for (const std::string& kept : {text, rewritten}) {
+    for (const auto* identity : {&parsing, &learnedNothing, &onlyReading}) EXPECT_EQ(adopted(*identity, kept).size(), 1U);
+  }
+  std::ofstream(zone) << "second";
+  for (const std::string& kept : {text, rewritten}) {
+    for (const auto* identity : {&parsing, &learnedNothing, &onlyReading}) EXPECT_EQ(adopted(*identity, kept).size(), 0U);
+  }
 }
 
 // A second rewrite within one tick of the file system's clock can leave a file's key as it

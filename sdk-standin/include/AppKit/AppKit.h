@@ -23,6 +23,7 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy) {
 
 @protocol NSApplicationDelegate <NSObject>
 @optional
+- (void)applicationWillFinishLaunching:(NSNotification*)notification;
 - (void)applicationDidFinishLaunching:(NSNotification*)notification;
 @end
 
@@ -43,6 +44,8 @@ typedef NS_ENUM(NSInteger, NSApplicationActivationPolicy) {
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
 - (void)run;
 - (void)terminate:(nullable id)sender;
+- (void)yieldActivationToApplicationWithBundleIdentifier:(NSString*)bundleIdentifier
+    API_AVAILABLE(macos(14.0));
 @end
 
 // Set by +sharedApplication.

@@ -98,7 +98,7 @@ typedef void (^EKEventStoreRequestAccessCompletionHandler)(BOOL granted, NSError
     HALVIK_STANDIN_MACOS_DEPRECATED(10.9, 14.0);
 
 - (NSArray<EKCalendar*>*)calendarsForEntityType:(EKEntityType)entityType;
-@property(nullable, nonatomic, readonly) EKCalendar* defaultCalendarForNewReminders;
+- (nullable EKCalendar*)defaultCalendarForNewReminders;
 - (nullable EKCalendar*)calendarWithIdentifier:(NSString*)identifier;
 - (nullable EKCalendarItem*)calendarItemWithIdentifier:(NSString*)identifier;
 

@@ -25,9 +25,9 @@ typedef NS_OPTIONS(NSUInteger, UNAuthorizationOptions) {
 typedef NS_OPTIONS(NSUInteger, UNNotificationPresentationOptions) {
   UNNotificationPresentationOptionBadge = (1 << 0),
   UNNotificationPresentationOptionSound = (1 << 1),
-  UNNotificationPresentationOptionAlert = (1 << 2),  // deprecated since 11.0 for list and banner
-  UNNotificationPresentationOptionList = (1 << 3),
-  UNNotificationPresentationOptionBanner = (1 << 4),
+  UNNotificationPresentationOptionAlert API_DEPRECATED("List and banner", macos(10.14, 11.0)) = (1 << 2),
+  UNNotificationPresentationOptionList API_AVAILABLE(macos(11.0)) = (1 << 3),
+  UNNotificationPresentationOptionBanner API_AVAILABLE(macos(11.0)) = (1 << 4),
 } API_AVAILABLE(macos(10.14));
 
 API_AVAILABLE(macos(10.14))

@@ -20,10 +20,16 @@ class AppKitApplication : public Application {
       : endProcess_(std::move(endProcess)) {}
   ~AppKitApplication() override;
 
-  // Sets up the shared application as an accessory with a delegate that calls
-  // `didFinishLaunching` once launching has finished, and runs its event loop. On the
-  // platform the loop does not return: the process ends through exit or terminate.
-  void run(std::function<void()> didFinishLaunching);
+  // What the application's delegate passes on, in this order, each once.
+  struct Launching {
+    std::function<void()> willFinish;  // launching is about to finish
+    std::function<void()> didFinish;   // launching has finished
+  };
+
+  // Sets up the shared application as an accessory with a delegate that passes `launching`
+  // on, and runs its event loop. On the platform the loop does not return: the process ends
+  // through exit or terminate.
+  void run(Launching launching);
 
   void runAfter(std::chrono::milliseconds delay, Block block) override;
   void exit(int status) override;

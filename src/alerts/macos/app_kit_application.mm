@@ -9,19 +9,19 @@
 #include "alerts/macos/manual_counting.h"
 
 @interface HalvikApplicationDelegate : NSObject <NSApplicationDelegate> {
-  std::function<void()> _didFinishLaunching;
+  halvik::alerts::AppKitApplication::Launching _launching;
 }
-- (instancetype)initWithDidFinishLaunching:(std::function<void()>)didFinishLaunching;
+- (instancetype)initWithLaunching:(halvik::alerts::AppKitApplication::Launching)launching;
 @end
 
 namespace halvik::alerts {
 
 AppKitApplication::~AppKitApplication() { keep(delegate_, nil); }
 
-void AppKitApplication::run(std::function<void()> didFinishLaunching) {
+void AppKitApplication::run(Launching launching) {
   NSApplication* application = [NSApplication sharedApplication];
-  keep(delegate_, autoreleased([[HalvikApplicationDelegate alloc]
-                      initWithDidFinishLaunching:std::move(didFinishLaunching)]));
+  keep(delegate_,
+       autoreleased([[HalvikApplicationDelegate alloc] initWithLaunching:std::move(launching)]));
   application.delegate = delegate_;
   [application setActivationPolicy:NSApplicationActivationPolicyAccessory];
   [application run];
@@ -42,13 +42,17 @@ void AppKitApplication::terminate() { [NSApp terminate:nil]; }
 
 @implementation HalvikApplicationDelegate
 
-- (instancetype)initWithDidFinishLaunching:(std::function<void()>)didFinishLaunching {
-  if ((self = [super init])) _didFinishLaunching = std::move(didFinishLaunching);
+- (instancetype)initWithLaunching:(halvik::alerts::AppKitApplication::Launching)launching {
+  if ((self = [super init])) _launching = std::move(launching);
   return self;
 }
 
+- (void)applicationWillFinishLaunching:(NSNotification*)notification {
+  _launching.willFinish();
+}
+
 - (void)applicationDidFinishLaunching:(NSNotification*)notification {
-  _didFinishLaunching();
+  _launching.didFinish();
 }
 
 @end

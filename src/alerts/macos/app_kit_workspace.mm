@@ -10,8 +10,16 @@ namespace halvik::alerts {
 
 // With a fresh configuration left at its defaults: launch the application, or bring a
 // running one forward. The running application the workspace reports is of no use to us.
+// From macOS 14 on, activation is cooperative: an application that opens another must yield
+// its activation to it first, or the other may open behind the front window.
 void AppKitWorkspace::openApplication(const std::string& path,
                                       std::function<void(bool opened)> done) {
+  if (@available(macOS 14.0, *)) {
+    if (const std::optional<std::string> identifier = bundleIdentifier(path)) {
+      [[NSApplication sharedApplication]
+          yieldActivationToApplicationWithBundleIdentifier:nsText(*identifier)];
+    }
+  }
   [[NSWorkspace sharedWorkspace]
       openApplicationAtURL:[NSURL fileURLWithPath:nsText(path)]
              configuration:[NSWorkspaceOpenConfiguration configuration]

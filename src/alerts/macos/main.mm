@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     Notifier notifier({application, center, workspace, clock, randomUuid, processId},
                       PosterSettings{HALVIK_IDENTIFIER});
     const Arguments arguments(argv, argv + argc);
-    application.run([&] { notifier.applicationDidFinishLaunching(arguments); });
+    application.run({[&] { notifier.applicationWillFinishLaunching(); },
+                     [&] { notifier.applicationDidFinishLaunching(arguments); }});
   }
   return 0;
 }

@@ -28,6 +28,7 @@ UNAuthorizationOptions authorizationOptions(unsigned options) {
 UNNotificationPresentationOptions presentationOptions(unsigned options) {
   UNNotificationPresentationOptions chosen = 0;
   if (options & presentationSound) chosen |= UNNotificationPresentationOptionSound;
+  if (options & presentationList) chosen |= UNNotificationPresentationOptionList;
   if (options & presentationBanner) chosen |= UNNotificationPresentationOptionBanner;
   return chosen;
 }

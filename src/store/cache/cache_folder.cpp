@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <utility>
 
@@ -19,6 +20,19 @@ namespace halvik::store {
 namespace {
 
 bool isOwn(const struct stat& info) { return info.st_uid == geteuid(); }
+
+// Whether the file begins with `start`, read from its first byte.
+bool startsWith(int fd, std::string_view start) {
+  std::string head(start.size(), '\0');
+  std::size_t at = 0;
+  while (at < head.size()) {
+    const ssize_t n = pread(fd, head.data() + at, head.size() - at, static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<std::size_t>(n);
+  }
+  return head == start;
+}
 
 // Makes each missing folder on the way, mode 0700, as the XDG rules ask of the cache home.
 void makeFolders(const std::string& path) {
@@ -101,12 +115,17 @@ MappedText::~MappedText() {
   if (data_ != nullptr) munmap(const_cast<void*>(data_), size_);
 }
 
-std::optional<MappedText> CacheFolder::read(const std::string& name) const {
-  const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+std::optional<MappedText> CacheFolder::read(const std::string& name, std::string_view start,
+                                            std::size_t maxBytes) const {
+  // Opened as item files are: only what names a regular file, without waiting, and checked
+  // again on the handle, since the name may have been given to something else in between.
+  struct stat info {};
+  if (fstatat(fd_, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   std::optional<MappedText> text;
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && isOwn(info)) {
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && isOwn(info) && info.st_size >= 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= maxBytes && startsWith(fd, start)) {
     const auto size = static_cast<std::size_t>(info.st_size);
     if (size == 0) {
       text.emplace();

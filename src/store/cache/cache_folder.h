@@ -44,9 +44,11 @@ class CacheFolder {
   CacheFolder(const CacheFolder&) = delete;
   ~CacheFolder();
 
-  // The whole text of a file of the user's own in the folder; none when there is no such
-  // regular file or it cannot be read.
-  std::optional<MappedText> read(const std::string& name) const;
+  // The whole text of a regular file of the user's own in the folder that starts with
+  // `start` and is no longer than `maxBytes`; none for anything else, or when it cannot be
+  // read. Whatever lies at the name, nothing waits: a FIFO or device is never opened to be
+  // read, and a file is mapped only once its size and start have been checked.
+  std::optional<MappedText> read(const std::string& name, std::string_view start, std::size_t maxBytes) const;
 
   // Replaces the file with `text`, mode 0600, in one rename: readers see the old or the new
   // text whole, and of two writers at once one whole text stays.

@@ -52,7 +52,8 @@ std::string stampsOf(std::string_view paths) {
 }
 
 CacheIdentity cacheIdentity(const std::string& kindFolder, const std::string& moduleFile,
-                            std::optional<std::string> dependencies) {
+                            std::optional<std::string> dependencies,
+                            std::function<std::string()> learnedDependencies) {
   std::string fixed = kindFolder + "\n";
   // The running program, the module that parses files, and the zone data both read.
   fixed += stampLine("/proc/self/exe") + stampLine(moduleFile);
@@ -61,7 +62,7 @@ CacheIdentity cacheIdentity(const std::string& kindFolder, const std::string& mo
   const std::string zoneFile = userZoneFile(tz);
   fixed += linkOf(zoneFile) + stampLine(zoneFile);
   fixed += stampLine(zoneFolder()) + stampLine(zoneFolder() + "/tzdata.zi");
-  return {std::move(fixed), std::move(dependencies)};
+  return {std::move(fixed), std::move(dependencies), std::move(learnedDependencies)};
 }
 
 }  // namespace halvik::store

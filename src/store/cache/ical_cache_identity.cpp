@@ -7,6 +7,7 @@
 
 #include "store/module/ical_module.h"
 #include "store/module/module_file.h"
+#include "store/zones/system_zones.h"
 
 namespace halvik::store {
 namespace {
@@ -22,8 +23,11 @@ std::string fileHolding(const void* symbol) {
 CacheIdentity icalCacheIdentity(const std::string& kindFolder) {
   // A library linked in statically has no file of its own; the module's stamp covers it.
   const std::string library = fileHolding(reinterpret_cast<const void*>(&icalparser_parse_string));
+  // Which TZIDs name system zones depends on the zone list; what a time in one of them comes
+  // to, on that zone's own file, which a zone database may change without touching anything
+  // else the identity stamps.
   return cacheIdentity(kindFolder, besideExecutable(icalModuleFile).value_or(""),
-                       library + "\n");
+                       library + "\n" + systemZoneList() + "\n", systemZoneFiles);
 }
 
 }  // namespace halvik::store

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "store/cache/item_cache.h"
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "store/cache/record_text.h"
 
@@ -30,6 +32,15 @@ std::uint64_t checksum(std::string_view text) {
   return hash ^ (hash >> 29);
 }
 
+template <typename Visit>
+void forEachLine(std::string_view lines, Visit visit) {
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    if (end > 0) visit(lines.substr(0, end));
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
+}
+
 }  // namespace
 
 std::optional<FileKey> fileKeyOf(const std::string& path) {
@@ -39,7 +50,8 @@ std::optional<FileKey> fileKeyOf(const std::string& path) {
 }
 
 FileKey keyOf(const FileStamp& stamp) {
-  return FileKey{static_cast<std::uint64_t>(stamp.inode), static_cast<std::int64_t>(stamp.size),
+  return FileKey{static_cast<std::uint64_t>(stamp.device), static_cast<std::uint64_t>(stamp.inode),
+                 static_cast<std::int64_t>(stamp.size),
                  stamp.modifiedSeconds, stamp.modifiedNanoseconds, stamp.changedSeconds, stamp.changedNanoseconds};
 }
 
@@ -64,7 +76,7 @@ void ItemCache::adoptText(std::string_view text) {
   RecordReader in(body.substr(sizeof magic));
   if (in.number() != formatVersion || in.text() != identity_.fixed) return;
   const std::string_view dependencies = in.text();
-  if (identity_.dependencies && dependencies != *identity_.dependencies) return;
+  if (identity_.dependencies && !dependencies.starts_with(*identity_.dependencies)) return;
   if (in.text() != stampsOf(dependencies)) return;
   dependencies_ = std::string(dependencies);
   const std::int64_t count = in.number();
@@ -72,6 +84,7 @@ void ItemCache::adoptText(std::string_view text) {
   for (std::int64_t i = 0; i < count && in.ok(); ++i) {
     const std::string_view name = in.text();
     CachedFile file;
+    file.key.device = static_cast<std::uint64_t>(in.number());
     file.key.inode = static_cast<std::uint64_t>(in.number());
     for (std::int64_t* part : {&file.key.size, &file.key.modifiedSeconds, &file.key.modifiedNanoseconds,
                                &file.key.changedSeconds, &file.key.changedNanoseconds}) {
@@ -100,21 +113,48 @@ void ItemCache::put(std::string name, const FileKey& key, bridge::Moment from, b
 
 bool ItemCache::erase(std::string_view name) { return files_.erase(name) > 0; }
 
+std::string ItemCache::dependenciesToWrite() const {
+  if (!identity_.dependencies) return dependencies_;
+  // Besides what this reader always depends on: what the adopted cache listed, since its
+  // records may still depend on it, and what this run's parsing did.
+  const std::string& always = *identity_.dependencies;
+  std::set<std::string_view> further;
+  forEachLine(std::string_view(dependencies_).substr(std::min(dependencies_.size(), always.size())),
+              [&](std::string_view line) { further.insert(line); });
+  const std::string learned = identity_.learnedDependencies ? identity_.learnedDependencies() : std::string();
+  forEachLine(learned, [&](std::string_view line) { further.insert(line); });
+  forEachLine(always, [&](std::string_view line) { further.erase(line); });
+  std::string lines = always;
+  for (std::string_view line : further) lines.append(line).push_back('\n');
+  return lines;
+}
+
+void ItemCache::writeStart(RecordWriter& out) const {
+  out.bytes(std::string_view(magic, sizeof magic));
+  out.number(formatVersion);
+  out.text(identity_.fixed);
+}
+
+std::string ItemCache::start() const {
+  RecordWriter out;
+  writeStart(out);
+  return out.take();
+}
+
 std::string ItemCache::text() const {
   // Sized first: grown by doubling, the text would fault in twice its size.
   std::size_t size = 1024 + identity_.fixed.size() + 2 * dependencies_.size();
   for (const auto& [name, file] : files_) size += name.size() + file.records.size() + 12 * sizeof(std::int64_t);
   RecordWriter out;
   out.reserve(size);
-  out.bytes(std::string_view(magic, sizeof magic));
-  out.number(formatVersion);
-  const std::string& dependencies = identity_.dependencies ? *identity_.dependencies : dependencies_;
-  out.text(identity_.fixed);
+  writeStart(out);
+  const std::string dependencies = dependenciesToWrite();
   out.text(dependencies);
   out.text(stampsOf(dependencies));
   out.number(static_cast<std::int64_t>(files_.size()));
   for (const auto& [name, file] : files_) {
     out.text(name);
+    out.number(static_cast<std::int64_t>(file.key.device));
     out.number(static_cast<std::int64_t>(file.key.inode));
     for (std::int64_t part : {file.key.size, file.key.modifiedSeconds, file.key.modifiedNanoseconds,
                               file.key.changedSeconds, file.key.changedNanoseconds}) {

@@ -18,10 +18,14 @@
 
 namespace halvik::store {
 
+class RecordWriter;
+
 // What tells one version of an item file from another without reading it: a rewrite in
 // place moves the change time even when it keeps the size and sets the modification time
-// back, and a rename over the file brings another inode.
+// back, a rename over the file brings another inode, and a collection linked to another file
+// system brings another device, on which the same inode, size and times may well exist.
 struct FileKey {
+  std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t size = 0;
   std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
@@ -75,6 +79,9 @@ class ItemCache {
 
   // Every entry, with a checksum over the whole so that damage reads as no cache.
   std::string text() const;
+  // What every text that `adopt` takes for this identity begins with: a file that does not
+  // is passed over before it is read any further.
+  std::string start() const;
 
  private:
   CacheIdentity identity_;
@@ -83,6 +90,8 @@ class ItemCache {
   std::string adoptedCopy_;
   MappedText adoptedMap_;
   void adoptText(std::string_view text);
+  void writeStart(RecordWriter& out) const;
+  std::string dependenciesToWrite() const;
   std::deque<std::string> owned_;
   std::unordered_map<std::string_view, CachedFile> files_;
 };

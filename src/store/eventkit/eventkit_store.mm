@@ -112,7 +112,7 @@ std::vector<Calendar> EventKitStore::calendars(EntityType type) {
 
 std::optional<Calendar> EventKitStore::defaultCalendarForNewReminders() {
   @autoreleasepool {
-    EKCalendar* calendar = objects_->store.defaultCalendarForNewReminders;
+    EKCalendar* calendar = [objects_->store defaultCalendarForNewReminders];
     if (calendar == nil) return std::nullopt;
     return objects_->remember(calendar);
   }

@@ -107,6 +107,9 @@ NSDateComponents* dateComponentsOf(const bridge::DueComponents& due) {
 #if !__has_feature(objc_arc)
   [components autorelease];
 #endif
+  // EventKit raises an exception for due components in any calendar but the Gregorian one,
+  // and the user's own calendar may be another.
+  [components setCalendar:[NSCalendar calendarWithIdentifier:NSCalendarIdentifierGregorian]];
   [components setYear:componentValue(due.year)];
   [components setMonth:componentValue(due.month)];
   [components setDay:componentValue(due.day)];

@@ -16,6 +16,36 @@ bool trustworthy(const struct stat& module, const struct stat& executable) {
          module.st_uid == executable.st_uid;
 }
 
+// Whoever may add files to the folder may put any module there, one of the right owner
+// included (a link to the bridge and to some other module of root's can be made in any
+// folder that all may write to, sticky or not). So only the executable's owner, or root,
+// may be able to write it.
+bool trustworthyFolder(const struct stat& folder, const struct stat& executable) {
+  return S_ISDIR(folder.st_mode) && (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 &&
+         (folder.st_uid == executable.st_uid || folder.st_uid == 0);
+}
+
+// A read-only handle on `name` in the folder at `folderPath`, if both can be trusted to be
+// as the executable's owner left them; -1 otherwise. The file is opened through the handle
+// on the folder that was checked.
+int openTrusted(const std::string& folderPath, const std::string& name) {
+  struct stat executable{};
+  if (::stat("/proc/self/exe", &executable) != 0) return -1;
+  const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return -1;
+  struct stat folderInfo{}, module{};
+  int fd = -1;
+  if (::fstat(folder, &folderInfo) == 0 && trustworthyFolder(folderInfo, executable)) {
+    fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  }
+  ::close(folder);
+  if (fd >= 0 && (::fstat(fd, &module) != 0 || !trustworthy(module, executable))) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::optional<std::string> besideExecutable(const std::string& name) {
@@ -29,16 +59,14 @@ std::optional<std::string> besideExecutable(const std::string& name) {
 }
 
 void* loadModuleEntry(const std::string& path, const char* entry) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return nullptr;
+  const int fd = openTrusted(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1));
   if (fd < 0) return nullptr;
-  struct stat module{}, executable{};
+  // The loader reads the very file checked above through its descriptor.
+  const std::string opened = "/proc/self/fd/" + std::to_string(fd);
   void* found = nullptr;
-  if (::fstat(fd, &module) == 0 && ::stat("/proc/self/exe", &executable) == 0 &&
-      trustworthy(module, executable)) {
-    // The loader reads the very file checked above through its descriptor.
-    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-    if (void* handle = ::dlopen(opened.c_str(), RTLD_LAZY | RTLD_LOCAL)) found = ::dlsym(handle, entry);
-  }
+  if (void* handle = ::dlopen(opened.c_str(), RTLD_LAZY | RTLD_LOCAL)) found = ::dlsym(handle, entry);
   ::close(fd);
   return found;
 }

@@ -27,6 +27,10 @@ constexpr auto settleTime = seconds(2);
 // would slow every run.
 constexpr std::size_t maxKeptOccurrences = 1000;
 
+// The largest cache file that is read. A store of 50,000 items keeps under 10 MiB, so a
+// file past this is damage or a plant: mapping it would cost seconds and its size in memory.
+constexpr std::size_t maxCacheBytes = std::size_t{256} << 20;
+
 // The span a parsed events file is kept for: the window with weeks before and a year
 // after, on a fixed grid, so that the windows a dashboard asks for day after day fall in
 // the same span.
@@ -79,7 +83,7 @@ CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const
   folder_ = CacheFolder::open(settings->folder, storeRoot);
   if (!folder_) return;
   fileName_ = fileNameFor(kindFolder);
-  if (auto text = folder_->read(fileName_)) cache_.adopt(std::move(*text));
+  if (auto text = folder_->read(fileName_, cache_.start(), maxCacheBytes)) cache_.adopt(std::move(*text));
 }
 
 std::string_view CachedReading::nameOf(const std::string& path) const {
@@ -248,7 +252,9 @@ void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, 
     }
   }
   learned_.clear();
-  if (changed && cache_.writable()) folder_->replace(fileName_, cache_.text());
+  if (!changed || !cache_.writable()) return;
+  // One that would never be read again is not written.
+  if (const std::string text = cache_.text(); text.size() <= maxCacheBytes) folder_->replace(fileName_, text);
 }
 
 std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,

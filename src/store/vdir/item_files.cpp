@@ -23,7 +23,8 @@ FileStamp stampFrom(const struct stat& info) {
           info.st_mtim.tv_nsec,
           static_cast<mode_t>(info.st_mode & 07777),
           static_cast<long long>(info.st_ctim.tv_sec),
-          info.st_ctim.tv_nsec};
+          info.st_ctim.tv_nsec,
+          info.st_dev};
 }
 
 // A hidden name ending in .tmp: no reader of the folder takes it for an item.

@@ -24,6 +24,8 @@ struct FileStamp {
   // is not.
   long long changedSeconds = 0;
   long changedNanoseconds = 0;
+  // The file system the file lies on: inode numbers are only unique within one.
+  dev_t device = 0;
   bool operator==(const FileStamp& other) const {
     return inode == other.inode && size == other.size && modifiedSeconds == other.modifiedSeconds &&
            modifiedNanoseconds == other.modifiedNanoseconds;
