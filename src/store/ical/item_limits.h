@@ -36,9 +36,9 @@ struct ItemLimits {
   // thirty years of a daily event take 11,000.
   long maxExpansionSteps = 100000;
   // Of those, the steps of rules that only libical can expand (week numbers, days of the
-  // year, other calendar scales and a few rarer shapes; see RuleCandidates), some 10
-  // microseconds each against tens of nanoseconds: a weekly rule on two weekdays since
-  // 2016 takes this many.
+  // year beside other days, other calendar scales and a few rarer shapes; see
+  // RuleCandidates), some 10 microseconds each against tens of nanoseconds: a weekly rule
+  // on two weekdays since 2016 takes this many.
   long maxLibrarySteps = 1000;
   // Changes of offset that the file's own time zone definitions may give, estimated from
   // their rules up to the last year the parser reaches (2582) and their RDATE values: a
