@@ -3,7 +3,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "store/ical/unfolded_start.h"
 
 namespace halvik::store {
 namespace {
@@ -33,22 +34,6 @@ std::size_t logicalLineEnd(std::string_view text, std::size_t at) {
   }
 }
 
-// The logical line's first `length` characters with its folds taken out, upper-cased, as
-// the parser reads them.
-std::string unfoldedStart(std::string_view line, std::size_t length) {
-  std::string start;
-  for (std::size_t at = 0; at < line.size() && start.size() < length; ++at) {
-    const char c = line[at];
-    if (c == '\r' && at + 1 < line.size() && line[at + 1] == '\n') continue;
-    if (c == '\n') {
-      ++at;  // past the space or tab that folds
-      continue;
-    }
-    start += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  return start;
-}
-
 template <std::size_t N>
 bool among(const std::array<std::string_view, N>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -64,13 +49,15 @@ std::string usedLines(std::string_view text) {
     const std::size_t end = logicalLineEnd(text, at);
     const std::string_view line = text.substr(at, end - at);
     at = end;
-    const std::string start = unfoldedStart(line, longestName + 1 + 9);
-    const std::string_view name = std::string_view(start).substr(0, start.find_first_of(";:"));
+    char chars[longestName + 1];
+    const std::string_view start(chars, unfoldedStart(line, 0, chars, sizeof chars));
+    const std::string_view name = start.substr(0, start.find_first_of(";:"));
     const bool begins = name == "BEGIN", ends = name == "END";
     if (begins || ends) {
       // The component's name is the value, after the last colon (a parameter may hold one).
-      const std::string whole = unfoldedStart(line, line.size());
-      const bool zone = whole.substr(whole.rfind(':') + 1) == "VTIMEZONE";
+      std::string whole(line.size(), '\0');
+      whole.resize(unfoldedStart(line, 0, whole.data(), whole.size()));
+      const bool zone = std::string_view(whole).substr(whole.rfind(':') + 1) == "VTIMEZONE";
       if (begins && (zone || zoneDepth > 0)) ++zoneDepth;
       if (ends && zoneDepth > 0) --zoneDepth;
       kept.append(line);
