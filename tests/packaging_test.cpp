@@ -56,7 +56,7 @@ TEST(Packaging, TheBridgePropertyListHoldsExactlyItsKeys) {
   const std::map<std::string, std::string> expected{
       {"CFBundleIdentifier", std::string(HALVIK_IDENTIFIER) + ".eventkit"},
       {"CFBundleName", "Halvik"},
-      {"CFBundleShortVersionString", "0.2.1"},
+      {"CFBundleShortVersionString", HALVIK_VERSION},
       {"CFBundleVersion", "0"},
       {"CFBundleDevelopmentRegion", "en"},
       {"CFBundleInfoDictionaryVersion", "6.0"},

@@ -18,24 +18,32 @@ std::optional<std::string> textEntry(const nlohmann::json& userInfo, const char*
 
 // Any response counts as a click, whatever the action. The file comes first, so it is in
 // place before the main application is asked to open; the main application is opened even
-// when no file could be written.
+// when no file could be written. A main application that does not hold the poster's bundle
+// is opened through the desktop, where it has a way to find one.
 void Notifier::didReceiveResponse(const NotificationResponse& response,
                                   std::function<void()> completion) {
   writeClickFileFor(response);
-  const std::optional<std::string> app = halvikApp();
-  if (!app) {
-    completion();
-    services_.application.terminate();
+  if (const std::optional<std::string> app = halvikApp()) {
+    services_.workspace.openApplication(
+        *app, [this, completion = std::move(completion)](bool) mutable { endOnMainQueue(std::move(completion)); });
     return;
   }
-  services_.workspace.openApplication(
-      *app, [this, completion = std::move(completion)](bool) mutable {
-        services_.application.runAfter(std::chrono::milliseconds(0),
-                                       [this, completion = std::move(completion)] {
-                                         completion();
-                                         services_.application.terminate();
-                                       });
-      });
+  if (services_.installedApplications != nullptr) {
+    services_.installedApplications->open(
+        settings_.halvikIdentifier,
+        [this, completion = std::move(completion)](bool) mutable { endOnMainQueue(std::move(completion)); });
+    return;
+  }
+  completion();
+  services_.application.terminate();
+}
+
+// Whatever the opening reported, and on whichever thread it did.
+void Notifier::endOnMainQueue(std::function<void()> completion) {
+  services_.application.runAfter(std::chrono::milliseconds(0), [this, completion = std::move(completion)] {
+    completion();
+    services_.application.terminate();
+  });
 }
 
 void Notifier::writeClickFileFor(const NotificationResponse& response) {

@@ -4,16 +4,13 @@
 #include <unistd.h>
 
 #include "alerts/linux/bundle_workspace.h"
+#include "alerts/linux/desktop_entry_applications.h"
 #include "alerts/linux/freedesktop_center.h"
 #include "alerts/linux/main_loop.h"
 #include "alerts/linux/no_notification_service.h"
 #include "alerts/linux/system_clock.h"
 #include "alerts/poster.h"
 #include "shared/random_uuid.h"
-
-#ifndef HALVIK_CLICK_LAUNCH_MILLISECONDS
-#define HALVIK_CLICK_LAUNCH_MILLISECONDS 10000
-#endif
 
 namespace {
 
@@ -23,23 +20,28 @@ using namespace halvik::alerts;
 // notifications are acted on, or dismissed, the same working day; past that the process would
 // only linger, and the service's own history no longer leads back to us anyway.
 constexpr std::chrono::hours clickWaitLifetime{8};
+// How long that process may take, once clicked, to open the main application.
+constexpr std::chrono::seconds clickHandOverLimit{10};
 
-const PosterSettings settings{HALVIK_IDENTIFIER,
-                              std::chrono::milliseconds(HALVIK_CLICK_LAUNCH_MILLISECONDS)};
+// The service tells clicks only to the process that posted, and that process, not the
+// launch, keeps the notification: the launch waits for nothing, and no launch ever comes for
+// a click.
+const PosterSettings settings{HALVIK_IDENTIFIER, std::nullopt, std::chrono::milliseconds(0)};
 
 long processId() { return static_cast<long>(getpid()); }
 
 // A click, in the process that waited for it: the same hand-off as on any launch, on a
-// platform of its own, ending like a click-delivery launch at the latest.
+// platform of its own.
 void handOverClick(const NotificationResponse& response) {
   MainLoop loop;
   NoNotificationService center;
   BundleWorkspace workspace;
+  DesktopEntryApplications installed;
   SystemClock clock;
-  Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, processId}, settings);
+  Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, processId, &installed}, settings);
   loop.runAfter(std::chrono::milliseconds(0),
                 [&] { notifier.didReceiveResponse(response, [] {}); });
-  loop.runAfter(settings.clickLaunchLifetime, [&] { loop.terminate(); });
+  loop.runAfter(clickHandOverLimit, [&] { loop.terminate(); });
   loop.run();
 }
 
@@ -47,7 +49,7 @@ void handOverClick(const NotificationResponse& response) {
 
 int main(int argc, char** argv) {
   MainLoop loop;
-  FreedesktopNotificationCenter center(handOverClick, clickWaitLifetime);
+  FreedesktopNotificationCenter center(handOverClick, clickWaitLifetime, HALVIK_IDENTIFIER);
   BundleWorkspace workspace;
   SystemClock clock;
   Notifier notifier({loop, center, workspace, clock, halvik::randomUuid, processId}, settings);

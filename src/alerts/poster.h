@@ -8,6 +8,7 @@
 
 #include "alerts/application.h"
 #include "alerts/command_line.h"
+#include "alerts/installed_applications.h"
 #include "alerts/notification_center.h"
 #include "alerts/workspace.h"
 
@@ -21,10 +22,13 @@ inline constexpr int exitBadCommandLine = 64;
 
 struct PosterSettings {
   std::string halvikIdentifier;  // the main application's bundle identifier
-  // A launch that is not `post` exists only to take a click; it ends itself after this.
-  std::chrono::milliseconds clickLaunchLifetime = std::chrono::seconds(10);
-  // A posting launch stays this long after the service answered, so that a banner shown
-  // while it runs can still be presented by it.
+  // Where the platform starts the poster to deliver a click, a launch that is not `post`
+  // exists only to take one and ends itself after this. None where clicks only ever reach
+  // the process that posted: such a launch can do nothing, and its command line is bad.
+  std::optional<std::chrono::milliseconds> clickLaunchLifetime = std::chrono::seconds(10);
+  // A posting launch stays this long after the service answered, where the platform needs
+  // the process alive to finish presenting the banner; none is needed where another process
+  // keeps the notification.
   std::chrono::milliseconds exitDelay = std::chrono::seconds(1);
 };
 
@@ -35,6 +39,10 @@ struct PosterServices {
   Clock& clock;
   std::function<std::string()> randomUuid;
   std::function<long()> processId;
+  // Where the desktop can start an application by its identifier wherever it is installed,
+  // a click opens the main application that way when no bundle holds the poster; none
+  // where the main application is only ever found around the poster's bundle.
+  InstalledApplications* installedApplications = nullptr;
 };
 
 // The poster's one delegate: it starts the launch, answers presentation questions and hands
@@ -62,6 +70,7 @@ class Notifier : public NotificationCenterDelegate {
   void post(const Arguments& arguments);
   void addNotification(NotificationContent content);
   void writeClickFileFor(const NotificationResponse& response);
+  void endOnMainQueue(std::function<void()> completion);
 
   PosterServices services_;
   PosterSettings settings_;

@@ -10,7 +10,11 @@ void Notifier::applicationDidFinishLaunching(const Arguments& arguments) {
     post(arguments);
     return;
   }
-  services_.application.runAfter(settings_.clickLaunchLifetime,
+  if (!settings_.clickLaunchLifetime) {
+    services_.application.exit(exitBadCommandLine);
+    return;
+  }
+  services_.application.runAfter(*settings_.clickLaunchLifetime,
                                  [this] { services_.application.terminate(); });
 }
 

@@ -43,17 +43,16 @@ TEST(AlertsProcess, WithoutANotificationServiceItIsNotAllowed) {
   EXPECT_EQ(result.out + result.err, "");
 }
 
-// The build gives this binary a click-delivery lifetime of a fraction of a second in place
-// of ten seconds; everything else is the shipped poster.
-TEST(AlertsProcess, AClickDeliveryLaunchEndsByItselfSilently) {
+// Clicks reach the process that posted, never a launch of their own: any other launch has
+// nothing to do and ends at once.
+TEST(AlertsProcess, ALaunchThatIsNotPostExits64AtOnceSilently) {
   for (const std::vector<std::string>& argv :
-       {std::vector<std::string>{HALVIK_ALERTS_QUICK_PATH},
-        std::vector<std::string>{HALVIK_ALERTS_QUICK_PATH, "Post", "--body", "x"}}) {
-    const auto started = std::chrono::steady_clock::now();
+       {std::vector<std::string>{HALVIK_ALERTS_PATH}, std::vector<std::string>{HALVIK_ALERTS_PATH, "--help"},
+        std::vector<std::string>{HALVIK_ALERTS_PATH, "Post", "--body", "x"}}) {
+    SCOPED_TRACE(::testing::PrintToString(argv));
     const ProcessResult result = runProcess(argv, "", false, 5s);
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 64);
     EXPECT_EQ(result.out + result.err, "");
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 200ms);
   }
 }
 

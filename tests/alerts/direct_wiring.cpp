@@ -8,6 +8,12 @@ namespace {
 class DirectPoster : public FakePoster {
  public:
   DirectPoster() : FakePoster(world_) {}
+  // With the desktop's own way to open installed applications as well. Clicks are handed to
+  // the Notifier by the process that waited for them, with no launch of their own.
+  explicit DirectPoster(PosterSettings desktopSettings)
+      : FakePoster(world_), notifier_(servicesWith(world_, world_, world_, &world_), std::move(desktopSettings)) {
+    world_.delegate = &notifier_;
+  }
   void launch(const Arguments& arguments) override {
     notifier_.applicationWillFinishLaunching();
     world_.deliverLaunchingClick();
@@ -23,6 +29,11 @@ class DirectPoster : public FakePoster {
 
 std::vector<PosterWiring> posterWirings() {
   return {{"Direct", [] { return std::make_unique<DirectPoster>(); }}};
+}
+
+std::unique_ptr<FakePoster> desktopPoster() {
+  return std::make_unique<DirectPoster>(
+      PosterSettings{"app.test.Halvik", std::nullopt, std::chrono::milliseconds(0)});
 }
 
 }  // namespace halvik::testing

@@ -16,7 +16,11 @@ using namespace alerts;
 
 // The poster's whole platform in memory, on virtual time: blocks run only when the test
 // advances the clock, and every answer of the services is a field the test sets.
-class FakePlatform : public Application, public NotificationCenter, public Workspace, public Clock {
+class FakePlatform : public Application,
+                     public NotificationCenter,
+                     public Workspace,
+                     public InstalledApplications,
+                     public Clock {
  public:
   using Milliseconds = std::chrono::milliseconds;
 
@@ -24,7 +28,7 @@ class FakePlatform : public Application, public NotificationCenter, public Works
   Milliseconds elapsed{0};
   std::optional<int> exitStatus;
   bool terminated = false;
-  std::vector<std::string> events;  // "completion", "terminate", "exit N", "open PATH"
+  std::vector<std::string> events;  // "completion", "terminate", "exit N", "open PATH", "open ID"
 
   // Notification centre
   NotificationCenterDelegate* delegate = nullptr;
@@ -41,6 +45,9 @@ class FakePlatform : public Application, public NotificationCenter, public Works
   std::map<std::string, std::string> identifiers{{"/Applications/Halvik.app", "app.test.Halvik"}};
   std::optional<bool> openSucceeds = true;  // none: the workspace never reports back
   std::vector<std::string> opened;
+
+  // Applications the desktop knows by identifier: whether each one starts.
+  std::map<std::string, bool> installed;
 
   // Clock
   double wallClock = 1'800'000'000.0;
@@ -102,6 +109,12 @@ class FakePlatform : public Application, public NotificationCenter, public Works
     return found->second;
   }
 
+  void open(const std::string& identifier, std::function<void(bool)> done) override {
+    events.push_back("open " + identifier);
+    const auto found = installed.find(identifier);
+    done(found != installed.end() && found->second);
+  }
+
   double now() override { return wallClock; }
 
  private:
@@ -131,9 +144,9 @@ class FakePoster {
 
  protected:
   PosterServices servicesWith(Application& application, NotificationCenter& center,
-                              Workspace& workspace) {
+                              Workspace& workspace, InstalledApplications* installed = nullptr) {
     return {application, center, workspace, platform,
-            [this] { return "UUID-" + std::to_string(++uuids_); }, [] { return 4242L; }};
+            [this] { return "UUID-" + std::to_string(++uuids_); }, [] { return 4242L; }, installed};
   }
   const PosterSettings settings{"app.test.Halvik"};
 
@@ -148,6 +161,11 @@ struct PosterWiring {
   std::function<std::unique_ptr<FakePoster>()> make;
 };
 std::vector<PosterWiring> posterWirings();
+
+// The Notifier as a freedesktop desktop wires it: clicks only ever reach the process that
+// posted, that process keeps the notification so the launch need not wait, and the main
+// application is also found by its identifier.
+std::unique_ptr<FakePoster> desktopPoster();
 
 inline void PrintTo(const PosterWiring& wiring, std::ostream* out) { *out << wiring.name; }
 

@@ -193,6 +193,23 @@ TEST(BridgeProcess, AZoneNamedLikeAPathOutOfTheZoneFolderIsNeverOpened) {
 
 // The store, with libical, comes from a module beside the executable, loaded only when a
 // request reads the store, and never when someone else could have changed it.
+// The cache refuses a relative HOME, and so does the store: neither lands under the folder
+// the bridge happens to be started in.
+TEST(BridgeProcess, ARelativeHomeHoldsNoStore) {
+  TemporaryFolder folder;
+  const std::string kindFolders = folder / "home/.local/share/halvik";
+  fs::create_directories(kindFolders + "/reminders/home");
+  const auto ask = [&](const std::string& request) {
+    return Json::parse(runProcess({"/usr/bin/env", "-C", folder.path(), "-u", "XDG_DATA_HOME", "-u",
+                                   "XDG_CACHE_HOME", "HOME=home", bridge()},
+                                  request)
+                           .out);
+  };
+  EXPECT_EQ(ask(status), Json::parse(R"({"v":1,"ok":true,"reminders":"not-determined","calendars":"not-determined"})"));
+  EXPECT_EQ(ask(R"({"v":1,"op":"request","service":"calendars"})")["status"], "not-determined");
+  EXPECT_FALSE(fs::exists(kindFolders + "/calendars"));
+}
+
 TEST(BridgeProcess, LoadsItsStoreModuleFromBesideItselfOnlyWhenItIsTrusted) {
   TemporaryFolder folder;
   const std::string data = folder / "data";

@@ -107,21 +107,23 @@ class DesktopCase(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         return json.loads(done.stdout)
 
-    def call_service(self, interface, method, *args):
+    def call_service(self, interface, method, *args, name="org.freedesktop.Notifications",
+                     path="/org/freedesktop/Notifications"):
         script = ("import dbus, json, sys\n"
-                  "o = dbus.SessionBus().get_object('org.freedesktop.Notifications', '/org/freedesktop/Notifications')\n"
+                  f"o = dbus.SessionBus().get_object({name!r}, {path!r})\n"
                   f"r = o.get_dbus_method({method!r}, {interface!r})(*json.loads(sys.argv[1]))\n"
                   "print(json.dumps(r, default=str))\n")
         return subprocess.run([PYTHON, "-c", script, json.dumps(args)], env=self.env, capture_output=True, text=True)
 
-    def start_notification_daemon(self, capabilities="body sound"):
-        self.start_mock("--template", "notification_daemon", "-p", json.dumps({"capabilities": capabilities}))
+    def start_notification_daemon(self, capabilities="actions body sound"):
+        mock = self.start_mock("--template", "notification_daemon", "-p", json.dumps({"capabilities": capabilities}))
         # Ids the tests can read back rather than guess.
         self.mock_call("org.freedesktop.DBus.Mock", "AddMethod", "org.freedesktop.Notifications", "Notify",
                        "susssasa{sv}i", "u",
                        "ret = self.next_id + 40\nself.next_id += 3\nself.last_id = ret")
         self.mock_call("org.freedesktop.DBus.Mock", "AddMethod", "org.freedesktop.Notifications", "LastId",
                        "", "u", "ret = self.last_id")
+        return mock
 
     def emit(self, name, signature, *args):
         self.mock_call("org.freedesktop.DBus.Mock", "EmitSignal", "org.freedesktop.Notifications", name,
@@ -148,14 +150,14 @@ class MockService(DesktopCase):
         app, replaces, icon, summary, body, actions, hints, timeout = calls[0][2]
         self.assertEqual((app, replaces, summary, body), ("Halvik", 0, "Dinner", "Kitchen\nSoup <hot> & ready"))
         self.assertEqual(actions, ["default", "Open"])
-        self.assertEqual(hints, {"sound-name": "message-new-instant"})
+        self.assertEqual(hints, {"sound-name": "message-new-instant", "desktop-entry": IDENTIFIER})
 
     def test_markup_is_escaped_and_no_sound_is_asked_of_a_silent_service(self):
-        self.start_notification_daemon("body body-markup")
+        self.start_notification_daemon("actions body body-markup")
         self.assertEqual(self.post(), 0)
         call = [c for c in self.mock_call("org.freedesktop.DBus.Mock", "GetCalls") if c[1] == "Notify"][0]
         self.assertEqual(call[2][4], "Kitchen\nSoup &lt;hot&gt; &amp; ready")
-        self.assertEqual(call[2][6], {})
+        self.assertEqual(call[2][6], {"desktop-entry": IDENTIFIER})
 
     def test_a_click_writes_the_click_file_and_opens_the_main_application(self):
         self.start_notification_daemon()
@@ -219,6 +221,21 @@ class MockService(DesktopCase):
         self.bus = PrivateBus()  # for tearDown
         self.assertTrue(wait_until(lambda: not self.waiting_processes()))
 
+    def test_the_wait_ends_when_the_service_goes(self):
+        mock = self.start_notification_daemon()
+        for thread in ("one", "two"):
+            self.assertEqual(self.post("--thread", thread), 0)
+        self.assertEqual(len(self.waiting_processes()), 2)
+        os.kill(mock.pid, signal.SIGTERM)
+        mock.wait()
+        self.helpers.remove(mock)
+        self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+
+    def test_a_service_without_actions_is_not_waited_on(self):
+        self.start_notification_daemon("body sound")
+        self.assertEqual(self.post(), 0)
+        self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+
     def test_without_a_service_notifications_are_not_allowed(self):
         self.assertEqual(self.post(), 2)
         self.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + str(self.base / "no-bus")
@@ -237,6 +254,57 @@ class MockService(DesktopCase):
                            name, in_sig, out_sig, code)
         self.assertEqual(self.post(), 3)
         self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+
+
+class DesktopEntry(DesktopCase):
+    """A main application installed only as a desktop entry, not around the poster: a click
+    starts it the way the desktop entry says."""
+
+    def setUp(self):
+        super().setUp()
+        (self.base / "Halvik.app" / "Contents" / "Info.plist").unlink()
+        applications = self.base / "data" / "applications"
+        applications.mkdir(parents=True)
+        (self.base / "no-system-data").mkdir()
+        self.env.update(XDG_DATA_HOME=str(self.base / "data"), XDG_DATA_DIRS=str(self.base / "no-system-data"))
+        self.entry = applications / f"{IDENTIFIER}.desktop"
+        self.stand_in = self.base / "Halvik.app" / "Contents" / "MacOS" / "stand-in"
+
+    def click_own_notification(self):
+        self.start_notification_daemon()
+        self.assertEqual(self.post(), 0)
+        self.emit("ActionInvoked", "us", self.mock_call("org.freedesktop.Notifications", "LastId"), "default")
+
+    def test_a_click_starts_the_entrys_exec_line(self):
+        self.entry.write_text(f"[Desktop Entry]\nType=Application\nName=Halvik\nExec={self.stand_in}\n")
+        self.click_own_notification()
+        self.assertTrue(wait_until(lambda: self.opened.exists()))
+        self.assertEqual(json.loads((self.keeper / "open.json").read_text())["thread"], "kitchen-7")
+        self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+
+    def test_a_click_activates_a_dbus_activatable_entry_over_the_bus(self):
+        self.entry.write_text(f"[Desktop Entry]\nType=Application\nName=Halvik\nExec={self.stand_in}\n"
+                              "DBusActivatable=true\n")
+        path = "/" + IDENTIFIER.replace(".", "/").replace("-", "_")
+        application = dict(name=IDENTIFIER, path=path)
+        self.helpers.append(subprocess.Popen([PYTHON, "-m", "dbusmock", IDENTIFIER, path, "org.freedesktop.Application"],
+                                             env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        self.assertTrue(wait_until(lambda: self.call_service("org.freedesktop.DBus.Peer", "Ping",
+                                                             **application).returncode == 0))
+        self.assertEqual(self.call_service("org.freedesktop.DBus.Mock", "AddMethod", "org.freedesktop.Application",
+                                           "Activate", "a{sv}", "", "", **application).returncode, 0)
+        self.click_own_notification()
+        activated = lambda: json.loads(self.call_service("org.freedesktop.DBus.Mock", "GetCalls",  # noqa: E731
+                                                         **application).stdout or "[]")
+        self.assertTrue(wait_until(lambda: [c[1] for c in activated()] == ["Activate"]))
+        self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+        self.assertFalse(self.opened.exists())  # not started a second time by its Exec line
+
+    def test_without_an_entry_a_click_still_writes_its_file(self):
+        self.click_own_notification()
+        self.assertTrue(wait_until(lambda: (self.keeper / "open.json").exists()))
+        self.assertTrue(wait_until(lambda: not self.waiting_processes()))
+        self.assertFalse(self.opened.exists())
 
 
 class RealServer(DesktopCase):

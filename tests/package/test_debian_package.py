@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
-"""The Debian package as a user gets it: built by cpack, its contents and declared dependencies
-read back with dpkg-deb, accepted by apt, and its programs run from a scratch root.
+"""The Debian packages as a user gets them: built by cpack, checked by lintian, their contents
+and declared dependencies read back with dpkg-deb, accepted by apt, and their programs run
+from a scratch root.
 
-The package is unpacked into a temporary folder (dpkg -x) rather than installed on the machine
-that runs the tests: those are the files an install lays down, and the machine stays as it was.
-apt's simulation shows that the declared dependencies resolve.
+Each package is unpacked into a temporary folder (dpkg -x) rather than installed on the
+machine that runs the tests: those are the files an install lays down, and the machine stays
+as it was. apt's simulation shows that the declared dependencies resolve.
 
-Usage: test_debian_package.py CPACK CPACK_CONFIG HALVIK_IDENTIFIER
+Usage: test_debian_package.py CPACK CPACK_CONFIG HALVIK_IDENTIFIER HALVIK_BUNDLE_DIR
 """
+import gzip
 import json
 import os
 import pathlib
@@ -25,10 +27,11 @@ from test_notifications import DesktopCase, PrivateBus, wait_until  # noqa: E402
 CPACK = None
 CPACK_CONFIG = None
 IDENTIFIER = None
-PACKAGE = None  # the .deb, built once for every test
-ROOT = None  # the package unpacked
-BUNDLE = "usr/lib/halvik-helpers/Halvik.app"
-POSTER_BUNDLE = BUNDLE + "/Contents/Helpers/Halvik Alerts.app"
+PACKAGES = {}  # every .deb the build makes, by package name, built once for every test
+PACKAGE = None  # halvik-helpers
+ROOT = None  # halvik-helpers unpacked
+BUNDLE = None  # Halvik.app, below the root
+POSTER_BUNDLE = None
 
 
 def run(*command, **options):
@@ -37,11 +40,22 @@ def run(*command, **options):
     return done.stdout
 
 
-def build_package(folder):
+def build_packages(folder):
     run(CPACK, "-G", "DEB", "--config", CPACK_CONFIG, "-B", str(folder))
-    built = sorted(folder.glob("halvik-helpers_*.deb"))
-    assert len(built) == 1, built
-    return built[0]
+    built = {run("dpkg-deb", "--field", str(deb), "Package").strip(): deb for deb in folder.glob("*.deb")}
+    assert "halvik-helpers" in built, built
+    return built
+
+
+def dpkg_size(root):
+    """The Installed-Size dpkg-gencontrol gives a tree: files and links in KiB rounded up,
+    folders one each."""
+    size = 0
+    for folder, folders, files in os.walk(root):
+        size += len(folders)
+        for name in files:
+            size += max(1, -(-os.lstat(os.path.join(folder, name)).st_size // 1024))
+    return size
 
 
 def depends_packages(field):
@@ -66,6 +80,32 @@ def library_owner(path):
     raise AssertionError(f"no package holds {path}")
 
 
+class EveryPackage(unittest.TestCase):
+    def test_lintian_finds_no_error_or_warning(self):
+        for name, deb in PACKAGES.items():
+            with self.subTest(package=name):
+                done = subprocess.run(["lintian", "--info", "--display-info", "--no-tag-display-limit", str(deb)],
+                                      capture_output=True, text=True, timeout=600)
+                tags = [line for line in done.stdout.splitlines() if re.match(r"^[EWI]: ", line)]
+                self.assertEqual([t for t in tags if not t.startswith("I: ")], [], done.stdout + done.stderr)
+                # Stripped as Debian strips, and built with its hardening flags.
+                self.assertEqual([t for t in tags if re.search(r": (hardening-|binary-has-unneeded-section)", t)], [])
+
+    def test_it_ships_its_copyright_and_changelog_and_says_how_big_it_is(self):
+        for name, deb in PACKAGES.items():
+            with self.subTest(package=name):
+                root = ROOT.parent / f"unpacked-{name}"
+                run("dpkg-deb", "--extract", str(deb), str(root))
+                doc = root / "usr/share/doc" / name
+                self.assertTrue((doc / "copyright").read_text().startswith(
+                    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+                version = run("dpkg-deb", "--field", str(deb), "Version").strip()
+                with gzip.open(doc / "changelog.gz", "rt") as changelog:
+                    self.assertTrue(changelog.readline().startswith(f"halvik-helpers ({version}) "))
+                declared = int(run("dpkg-deb", "--field", str(deb), "Installed-Size"))
+                self.assertEqual(declared, dpkg_size(root))
+
+
 class Contents(unittest.TestCase):
     def test_both_programs_their_bundle_links_and_pages_are_in_the_package(self):
         listing = run("dpkg-deb", "--contents", str(PACKAGE))
@@ -73,20 +113,28 @@ class Contents(unittest.TestCase):
         for line in listing.splitlines():
             mode, path = line.split()[0], line.split(None, 5)[5]
             entries[path.split(" -> ")[0].removeprefix(".")] = (mode, path.partition(" -> ")[2])
+        from_bin = os.path.relpath(f"/{BUNDLE}", "/usr/bin")
         expected = [
             (f"/{BUNDLE}/Contents/Helpers/halvik-eventkit", "-rwxr-xr-x", ""),
             (f"/{POSTER_BUNDLE}/Contents/MacOS/halvik-alerts", "-rwxr-xr-x", ""),
             (f"/{POSTER_BUNDLE}/Contents/Info.plist", "-rw-r--r--", ""),
-            ("/usr/bin/halvik-eventkit", "lrwxrwxrwx", "../lib/halvik-helpers/Halvik.app/Contents/Helpers/halvik-eventkit"),
+            ("/usr/bin/halvik-eventkit", "lrwxrwxrwx", f"{from_bin}/Contents/Helpers/halvik-eventkit"),
             ("/usr/bin/halvik-alerts", "lrwxrwxrwx",
-             "../lib/halvik-helpers/Halvik.app/Contents/Helpers/Halvik Alerts.app/Contents/MacOS/halvik-alerts"),
-            ("/usr/share/man/man1/halvik-eventkit.1", "-rw-r--r--", ""),
-            ("/usr/share/man/man1/halvik-alerts.1", "-rw-r--r--", ""),
+             f"{from_bin}/Contents/Helpers/Halvik Alerts.app/Contents/MacOS/halvik-alerts"),
+            ("/usr/share/man/man1/halvik-eventkit.1.gz", "-rw-r--r--", ""),
+            ("/usr/share/man/man1/halvik-alerts.1.gz", "-rw-r--r--", ""),
             ("/usr/share/doc/halvik-helpers/bridge-protocol.schema.json", "-rw-r--r--", ""),
         ]
         for path, mode, target in expected:
             with self.subTest(path=path):
                 self.assertEqual(entries.get(path), (mode, target))
+
+    def test_the_pages_name_the_files_where_the_package_puts_them(self):
+        for page in ("halvik-eventkit.1.gz", "halvik-alerts.1.gz"):
+            with self.subTest(page=page), gzip.open(ROOT / "usr/share/man/man1" / page, "rt") as text:
+                content = text.read()
+                self.assertNotIn("@HALVIK_", content)
+                self.assertIn(f"/{BUNDLE}", content.replace("\\-", "-"))
 
     def test_every_library_the_programs_load_comes_from_a_declared_dependency(self):
         fields = run("dpkg-deb", "--field", str(PACKAGE), "Package", "Depends")
@@ -104,6 +152,11 @@ class Contents(unittest.TestCase):
             # The dynamic loader is listed by its path alone.
             found.update((os.path.basename(path), path) for path in re.findall(r"^\s*(/\S+) \(0x", listed, re.M))
             self.assertTrue(needed)
+            if program.name == "halvik-alerts":
+                # Loaded by the poster itself, for a click, from where the loader would find it.
+                needed.append("libgio-2.0.so.0")
+                found.update(re.findall(r"^\s*(libgio-2\.0\.so\.0) \([^)]*\) => (\S+)$",
+                                        run("ldconfig", "-p"), re.M))
             for library in needed:
                 with self.subTest(program=program.name, library=library):
                     self.assertIn(library, found)
@@ -167,12 +220,15 @@ class PosterThroughItsLink(DesktopCase):
 
 
 def main():
-    global CPACK, CPACK_CONFIG, IDENTIFIER, PACKAGE, ROOT
-    CPACK, CPACK_CONFIG, IDENTIFIER = sys.argv[1:4]
-    del sys.argv[1:4]
+    global CPACK, CPACK_CONFIG, IDENTIFIER, PACKAGES, PACKAGE, ROOT, BUNDLE, POSTER_BUNDLE
+    CPACK, CPACK_CONFIG, IDENTIFIER, bundle_dir = sys.argv[1:5]
+    del sys.argv[1:5]
+    BUNDLE = os.path.normpath(f"usr/{bundle_dir}/Halvik.app")
+    POSTER_BUNDLE = BUNDLE + "/Contents/Helpers/Halvik Alerts.app"
     work = pathlib.Path(tempfile.mkdtemp(prefix="halvik-package-"))
     try:
-        PACKAGE = build_package(work / "out")
+        PACKAGES = build_packages(work / "out")
+        PACKAGE = PACKAGES["halvik-helpers"]
         ROOT = work / "root"
         run("dpkg-deb", "--extract", str(PACKAGE), str(ROOT))
         result = unittest.main(exit=False, verbosity=2).result

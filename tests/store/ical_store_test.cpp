@@ -67,6 +67,25 @@ TEST_F(IcalStoreTest, RequestGivesANewUserAFolderAndChangesNothingElse) {
   EXPECT_EQ(permissionsOf(folder.calendars()), 0500U);
 }
 
+// The list a request makes is a stand-in until the user brings lists of their own, as
+// vdirsyncer does (with a title and a colour, never an order): the first of those takes the
+// default, unless the user orders the made one first again.
+TEST_F(IcalStoreTest, TheListARequestMakesLeavesTheDefaultToAListAddedLater) {
+  IcalFolder fresh;
+  fs::remove_all(fresh.reminders());
+  store::IcalStore later{store::StoreRoot{fresh.root()}, fixedNow};
+  const auto lists = [&] { return answer(later, {{"v", 1}, {"op", "lists"}})["lists"]; };
+  answer(later, {{"v", 1}, {"op", "request"}, {"service", "reminders"}});
+  EXPECT_EQ(lists(), Json::parse(R"([{"id":"reminders","title":"Reminders","default":true}])"));
+  fresh.write(fresh.reminders() + "/tasks/displayname", "Tasks");
+  fresh.write(fresh.reminders() + "/tasks/color", "#3366ccff");
+  EXPECT_EQ(lists(), Json::parse(R"([{"id":"tasks","title":"Tasks","color":"#3366cc","default":true},
+                                     {"id":"reminders","title":"Reminders"}])"));
+  fresh.write(fresh.reminders() + "/reminders/order", "1");
+  EXPECT_EQ(lists()[0]["id"], "reminders");
+  EXPECT_EQ(lists()[0]["default"], true);
+}
+
 TEST_F(IcalStoreTest, CollectionsFollowOrderThenNameWithTheirMetadata) {
   folder.write(folder.reminders() + "/home/displayname", "  Home list \n");
   folder.write(folder.reminders() + "/home/color", "#FF8000\n");
@@ -74,12 +93,52 @@ TEST_F(IcalStoreTest, CollectionsFollowOrderThenNameWithTheirMetadata) {
   folder.write(folder.reminders() + "/b-errands/color", "#00ff0080");
   folder.write(folder.reminders() + "/a-later/color", "red");
   folder.write(folder.reminders() + "/home/order", "1");
+  folder.write(folder.reminders() + "/0-last/order", "inf");
+  folder.write(folder.reminders() + "/c-no-number/order", "nan");  // as if it had none
   fs::create_directories(folder.reminders() + "/.hidden");
   folder.write(folder.reminders() + "/stray.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
   EXPECT_EQ(ask("lists")["lists"], Json::parse(R"([
     {"id":"home","title":"Home list","color":"#ff8000","default":true},
     {"id":"b-errands","title":"b-errands","color":"#00ff00"},
-    {"id":"a-later","title":"a-later"}])"));
+    {"id":"a-later","title":"a-later"},
+    {"id":"c-no-number","title":"c-no-number"},
+    {"id":"0-last","title":"0-last"}])"));
+}
+
+// No store without an absolute place for it: a relative one would follow the folder the
+// bridge was started in, and an unset HOME would put it at the top of the file system.
+TEST(StoreRoot, NeedsAnAbsoluteDataHomeOrHome) {
+  struct Case {
+    const char* name;
+    const char* dataHome;
+    const char* home;
+    std::string root;
+  } cases[] = {
+      {"data home", "/data", "/home/u", "/data/halvik"},
+      {"home", nullptr, "/home/u", "/home/u/.local/share/halvik"},
+      {"a relative data home falls back to home", "data", "/home/u", "/home/u/.local/share/halvik"},
+      {"relative home", nullptr, "home/u", ""},
+      {"empty home", "", "", ""},
+      {"no home", nullptr, nullptr, ""},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr) setenv(name, value, 1);
+    else unsetenv(name);
+  };
+  const std::string dataHome = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  const std::string home = getenv("HOME") ? getenv("HOME") : "";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    set("XDG_DATA_HOME", c.dataHome);
+    set("HOME", c.home);
+    const store::StoreRoot root = store::StoreRoot::fromEnvironment();
+    EXPECT_EQ(root.path, c.root);
+    if (c.root.empty()) {
+      EXPECT_EQ(root.kindFolder(EntityType::reminder), "");
+    }
+  }
+  set("XDG_DATA_HOME", dataHome.empty() ? nullptr : dataHome.c_str());
+  set("HOME", home.empty() ? nullptr : home.c_str());
 }
 
 TEST_F(IcalStoreTest, TheAccountIsTheFolderThatReallyHoldsTheCollection) {

@@ -169,14 +169,17 @@ class Account:
     """One user's bridge store, vdirsyncer set up for it as the README shows, and the same
     user's account on the server."""
 
-    def __init__(self, server, user):
+    def __init__(self, server, user, made_by_request=False):
         self.base = pathlib.Path(tempfile.mkdtemp(prefix="halvik-sync-"))
         self.data = self.base / "data"
-        for kind in ("reminders", "calendars"):
-            (self.data / "halvik" / kind).mkdir(parents=True, mode=0o700)
         self.env = dict(os.environ, XDG_DATA_HOME=str(self.data), TZ="Europe/Berlin",
                         HOME=str(self.base), XDG_CONFIG_HOME=str(self.base / "config"),
                         XDG_CACHE_HOME=str(self.base / "cache"), LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        for kind in ("reminders", "calendars"):
+            if made_by_request:  # the main application asked for access before sync was set up
+                self.bridge({"v": 1, "op": "request", "service": kind})
+            else:
+                (self.data / "halvik" / kind).mkdir(parents=True, mode=0o700)
         self.client = OtherClient(server.port, user)
         self.client.make_collection("tasks", "Tasks", "#2a7ae2ff", "VTODO")
         self.client.make_collection("work", "Work", "#e24a2aff", "VEVENT")
@@ -259,6 +262,16 @@ class Sync(unittest.TestCase):
         rent_text = unfolded(self.client.get("tasks", rent)[0])
         self.assertIn("SUMMARY:Pay the rent", rent_text)
         self.assertRegex(rent_text, r"\nDUE;VALUE=DATE:20261201\r?\n")
+
+    def test_new_reminders_go_to_the_synced_list_when_a_request_made_the_store(self):
+        self.account.remove()
+        self.account = Account(SERVER, "made-by-request", made_by_request=True)
+        self.client = self.account.client
+        lists = self.account.bridge({"v": 1, "op": "lists"})["lists"]
+        self.assertEqual([(c["id"], c.get("default")) for c in lists], [("tasks", True), ("reminders", None)])
+        milk = self.account.bridge({"v": 1, "op": "add", "title": "Buy milk"})["id"]
+        self.account.sync()
+        self.assertEqual(self.client.uids("tasks"), [milk])
 
     def test_what_another_client_changes_reaches_the_bridges_answers(self):
         etag = self.client.put("tasks", "plants", todo("plants", "Water the plants", "DUE;VALUE=DATE:20261122\r\n"))

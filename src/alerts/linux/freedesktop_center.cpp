@@ -91,6 +91,7 @@ NotificationContent contentFrom(const nlohmann::json& sent) {
 
 // The waiting process, from the fork to its end. Never returns.
 [[noreturn]] void waitingProcess(int fromLaunch, int toLaunch, std::chrono::milliseconds lifetime,
+                                 const std::string& desktopEntry,
                                  const FreedesktopNotificationCenter::ClickHandler& onClick) {
   detachFromLaunch(fromLaunch, toLaunch);
   std::optional<NotificationBus> bus = NotificationBus::connect();
@@ -101,10 +102,11 @@ NotificationContent contentFrom(const nlohmann::json& sent) {
   if (!sent.is_object()) _exit(0);  // the launch ended without posting
   const NotificationContent content = contentFrom(sent);
   const bool listening = bus->listen();
-  const std::optional<std::uint32_t> id = bus->notify(content);
+  const std::optional<std::uint32_t> id = bus->notify(content, desktopEntry);
   writeAll(toLaunch, std::string(1, id ? posted : refused));
   close(toLaunch);
-  if (!id || !listening) _exit(0);
+  // A service that does not announce actions never reports a click: nothing to wait for.
+  if (!id || !listening || !bus->reportsClicks()) _exit(0);
   const NotificationBus::Outcome outcome = bus->waitFor(*id, lifetime);
   if (const auto* click = std::get_if<NotificationBus::Clicked>(&outcome)) {
     NotificationResponse response{click->actionKey, nlohmann::json::object()};
@@ -136,7 +138,7 @@ void FreedesktopNotificationCenter::startWaitingProcess() {
   if (pid == 0) {
     close(down[1]);
     close(up[0]);
-    waitingProcess(down[0], up[1], clickWaitLifetime_, onClick_);
+    waitingProcess(down[0], up[1], clickWaitLifetime_, desktopEntry_, onClick_);
   }
   close(down[0]);
   close(up[1]);

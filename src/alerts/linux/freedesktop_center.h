@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "alerts/notification_center.h"
@@ -21,8 +22,11 @@ class FreedesktopNotificationCenter : public NotificationCenter {
   // process, which ends when it returns.
   using ClickHandler = std::function<void(const NotificationResponse&)>;
 
-  FreedesktopNotificationCenter(ClickHandler onClick, std::chrono::milliseconds clickWaitLifetime)
-      : onClick_(std::move(onClick)), clickWaitLifetime_(clickWaitLifetime) {}
+  // `desktopEntry` names the main application's desktop entry, without ".desktop", so that
+  // the service shows and groups the notifications as the main application's.
+  FreedesktopNotificationCenter(ClickHandler onClick, std::chrono::milliseconds clickWaitLifetime,
+                                std::string desktopEntry)
+      : onClick_(std::move(onClick)), clickWaitLifetime_(clickWaitLifetime), desktopEntry_(std::move(desktopEntry)) {}
   ~FreedesktopNotificationCenter() override;
 
   // Clicks never reach the launch itself; the waiting process hands them over.
@@ -36,6 +40,7 @@ class FreedesktopNotificationCenter : public NotificationCenter {
 
   ClickHandler onClick_;
   std::chrono::milliseconds clickWaitLifetime_;
+  std::string desktopEntry_;
   int toChild_ = -1;
   int fromChild_ = -1;
   std::thread authorizationReader_;

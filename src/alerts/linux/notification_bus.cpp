@@ -25,10 +25,13 @@ bool succeeded(int result) { return result >= 0; }
 struct NotificationBus::Signals {
   sd_bus_slot* invoked = nullptr;
   sd_bus_slot* closed = nullptr;
+  sd_bus_slot* ownerChanged = nullptr;
   std::vector<std::pair<std::uint32_t, std::optional<std::string>>> seen;  // action, or closed
+  bool serviceLeft = false;
   ~Signals() {
     sd_bus_slot_unref(invoked);
     sd_bus_slot_unref(closed);
+    sd_bus_slot_unref(ownerChanged);
   }
 };
 
@@ -113,15 +116,33 @@ bool NotificationBus::listen() {
     }
     return 0;
   };
+  // The notification lives in the process that owns the service's name now. Once that one
+  // has let the name go (it ended, or another server replaced it), no click can come. A first
+  // owner appearing is only the bus starting the service for our own post.
+  const auto onOwnerChanged = [](sd_bus_message* m, void* data, sd_bus_error*) -> int {
+    const char *name = nullptr, *oldOwner = nullptr, *newOwner = nullptr;
+    if (sd_bus_message_read(m, "sss", &name, &oldOwner, &newOwner) >= 0 && oldOwner != nullptr &&
+        *oldOwner != '\0') {
+      static_cast<Signals*>(data)->serviceLeft = true;
+    }
+    return 0;
+  };
   // Matching on the service's name: the bus delivers only what the service itself sends, so
-  // no other client on the bus can fake a click.
+  // no other client on the bus can fake a click. The owner changes are the bus's own, of
+  // that one name only, so the wait is not woken for every other client that comes and goes.
   return succeeded(sd_bus_match_signal(bus_, &signals_->invoked, service, path, interface,
                                        "ActionInvoked", onInvoked, signals_.get())) &&
          succeeded(sd_bus_match_signal(bus_, &signals_->closed, service, path, interface,
-                                       "NotificationClosed", onClosed, signals_.get()));
+                                       "NotificationClosed", onClosed, signals_.get())) &&
+         succeeded(sd_bus_add_match(bus_, &signals_->ownerChanged,
+                                    "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                    "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                    "arg0='org.freedesktop.Notifications'",
+                                    onOwnerChanged, signals_.get()));
 }
 
-std::optional<std::uint32_t> NotificationBus::notify(const NotificationContent& content) {
+std::optional<std::uint32_t> NotificationBus::notify(const NotificationContent& content,
+                                                     const std::string& desktopEntry) {
   std::string body = content.subtitle.empty() ? content.body : content.subtitle + "\n" + content.body;
   if (hasCapability("body-markup")) body = escapedMarkup(body);
   sd_bus_message* call = nullptr;
@@ -134,6 +155,9 @@ std::optional<std::uint32_t> NotificationBus::notify(const NotificationContent& 
                succeeded(sd_bus_message_open_container(call, 'a', "{sv}"));
   if (built && content.defaultSound && hasCapability("sound")) {
     built = succeeded(sd_bus_message_append(call, "{sv}", "sound-name", "s", defaultSoundName));
+  }
+  if (built && !desktopEntry.empty()) {
+    built = succeeded(sd_bus_message_append(call, "{sv}", "desktop-entry", "s", desktopEntry.c_str()));
   }
   built = built && succeeded(sd_bus_message_close_container(call)) &&
           succeeded(sd_bus_message_append(call, "i", -1));
@@ -159,6 +183,7 @@ NotificationBus::Outcome NotificationBus::waitFor(std::uint32_t id, std::chrono:
       return Closed{};
     }
     signals_->seen.clear();
+    if (signals_->serviceLeft) return Gone{};
     const int processed = sd_bus_process(bus_, nullptr);
     if (processed < 0) return Gone{};
     if (processed > 0) continue;

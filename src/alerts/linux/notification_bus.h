@@ -22,7 +22,7 @@ class NotificationBus {
     std::string actionKey;
   };
   struct Closed {};
-  struct Gone {};  // the bus went away, or the waiting time is over
+  struct Gone {};  // the bus or the service that showed the notification went away, or the waiting time is over
   using Outcome = std::variant<Clicked, Closed, Gone>;
 
   // Connects to the session bus and asks the service who it is; none when there is no bus or
@@ -33,13 +33,16 @@ class NotificationBus {
   NotificationBus& operator=(NotificationBus&&) noexcept;
   ~NotificationBus();
 
-  // Starts listening for what happens to notifications: call before notify(), so that a
-  // click that comes at once is not missed.
+  // Starts listening for what happens to notifications, and for the service leaving the
+  // bus: call before notify(), so that a click that comes at once is not missed.
   bool listen();
   // Shows the notification: title as summary, subtitle and body as the body, a "default"
-  // action so that clicks are reported, the sound hint when the service plays sounds, never
+  // action so that clicks are reported, the sound hint when the service plays sounds, the
+  // desktop entry (its name without ".desktop") of the application it is shown for, never
   // replacing another notification. The service's id for it, or none when it refused.
-  std::optional<std::uint32_t> notify(const NotificationContent& content);
+  std::optional<std::uint32_t> notify(const NotificationContent& content, const std::string& desktopEntry);
+  // Whether the service reports clicks at all: it announces the "actions" capability.
+  bool reportsClicks() const { return hasCapability("actions"); }
   // Waits, without polling, for a click on or the closing of notification `id` (those of
   // other notifications are passed over), at most `limit`.
   Outcome waitFor(std::uint32_t id, std::chrono::milliseconds limit);

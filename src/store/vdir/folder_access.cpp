@@ -28,6 +28,7 @@ bool inGroup(gid_t group) {
 bool makeFolders(const std::string& path);
 
 int folderStatus(const std::string& folder) {
+  if (folder.empty()) return 0;
   struct stat info {};
   if (stat(folder.c_str(), &info) != 0) return errno == ENOENT ? 0 : 2;
   if (!S_ISDIR(info.st_mode)) return 2;
@@ -51,19 +52,28 @@ bool makeFolders(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// A small metadata file, made only where there is none; a part-written one is removed.
+void writeNewFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool whole = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  close(fd);
+  if (!whole) unlink(path.c_str());
+}
+
+}  // namespace
+
 bool createKindFolder(const std::string& folder, const std::string& firstCollection,
                       const std::string& firstTitle) {
-  if (!makeFolders(folder)) return false;
+  if (folder.empty() || folder[0] != '/' || !makeFolders(folder)) return false;
   const std::string collection = folder + "/" + firstCollection;
   if (mkdir(collection.c_str(), 0700) != 0 && errno != EEXIST) return false;
-  const std::string displayname = collection + "/displayname";
-  const int fd = open(displayname.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    const bool whole = write(fd, firstTitle.data(), firstTitle.size()) ==
-                       static_cast<ssize_t>(firstTitle.size());
-    close(fd);
-    if (!whole) unlink(displayname.c_str());
-  }
+  writeNewFile(collection + "/displayname", firstTitle);
+  // A user who syncs a list of their own in later (vdirsyncer brings no order files) finds
+  // new reminders going there, not into this one that no server sees.
+  writeNewFile(collection + "/order", "inf\n");
   return true;
 }
 

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 #include "store/vdir/item_files.h"
 #include "text/valid_utf8.h"
@@ -68,10 +70,12 @@ StoreRoot StoreRoot::fromEnvironment() {
   const char* data = std::getenv("XDG_DATA_HOME");
   if (data != nullptr && data[0] == '/') return {std::string(data) + "/halvik"};
   const char* home = std::getenv("HOME");
-  return {std::string(home != nullptr ? home : "") + "/.local/share/halvik"};
+  if (home != nullptr && home[0] == '/') return {std::string(home) + "/.local/share/halvik"};
+  return {};
 }
 
 std::string StoreRoot::kindFolder(bridge::EntityType type) const {
+  if (path.empty()) return {};
   return path + (type == bridge::EntityType::event ? "/calendars" : "/reminders");
 }
 
@@ -109,15 +113,20 @@ std::vector<Collection> collections(const std::string& kindFolder) {
       char* end = nullptr;
       const std::string text = trimmed(*order);
       const double value = std::strtod(text.c_str(), &end);
-      if (!text.empty() && end == text.c_str() + text.size()) collection.order = value;
+      // "nan" reads as a number but orders against none: it counts as no order at all.
+      if (!text.empty() && end == text.c_str() + text.size() && !std::isnan(value)) collection.order = value;
     }
     collection.accountTitle = accountOf(kindFolder, path);
     found.push_back(std::move(collection));
   }
   closedir(folder);
+  // A collection without an order comes after every number but an order of "inf", which
+  // marks a collection that is to come last of all.
+  static constexpr double unordered = std::numeric_limits<double>::infinity();
   std::sort(found.begin(), found.end(), [](const Collection& a, const Collection& b) {
-    if (a.order.has_value() != b.order.has_value()) return a.order.has_value();
-    if (a.order && *a.order != *b.order) return *a.order < *b.order;
+    const double orderA = a.order.value_or(unordered), orderB = b.order.value_or(unordered);
+    if (orderA != orderB) return orderA < orderB;
+    if (a.order.has_value() != b.order.has_value()) return !a.order.has_value();
     return a.identifier < b.identifier;
   });
   return found;

@@ -15,11 +15,14 @@ namespace halvik::store {
 // reminder lists, each holding one folder per collection in the vdir layout (one item per
 // .ics file; metadata files displayname, color and order).
 struct StoreRoot {
-  std::string path;
+  std::string path;  // empty: there is no store
 
   // $XDG_DATA_HOME/halvik, or $HOME/.local/share/halvik when XDG_DATA_HOME is unset, empty
-  // or relative, as the XDG Base Directory rules say.
+  // or relative, as the XDG Base Directory rules say. Without either as an absolute path
+  // there is no store: a relative one would follow whatever folder the bridge was started
+  // in, and an unset HOME would put it at the top of the file system.
   static StoreRoot fromEnvironment();
+  // The kind's folder; empty when there is no store.
   std::string kindFolder(bridge::EntityType type) const;
 };
 
@@ -33,8 +36,9 @@ struct Collection {
   std::optional<double> order;
 };
 
-// The collections of one kind folder: hidden folders left out, sorted by their order file
-// (collections without one after those with one), then by name.
+// The collections of one kind folder: hidden folders left out, sorted by the number in
+// their order file, lowest first (collections without one after every number but "inf"),
+// then by name.
 // The account of a collection is the name of the folder that really holds it, after
 // symbolic links are followed, as a vdirsyncer storage keeps one folder per account; a
 // collection that lies directly in our own kind folder has no account.
