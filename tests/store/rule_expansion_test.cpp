@@ -150,16 +150,7 @@ class StartsBetween : public store::StartSink {
   StartsBetween(local_seconds from, local_seconds to, std::size_t most) : from_(from), to_(to), most_(most) {}
   bool wants(local_seconds wall) override { return wall >= from_ && wall < to_ && taken.size() < most_; }
   void add(local_seconds wall, long) override {
-    const local_days date = floor<days>(wall);
-    const year_month_day ymd(date);
-    const hh_mm_ss<seconds> clock(wall - date);
-    icaltimetype t = icaltime_null_time();
-    t.year = static_cast<int>(ymd.year());
-    t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-    t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-    t.hour = static_cast<int>(clock.hours().count());
-    t.minute = static_cast<int>(clock.minutes().count());
-    t.second = static_cast<int>(clock.seconds().count());
+    icaltimetype t = icalTimeOf(wall);
     t.is_date = date_;
     taken.push_back(wallText(t));
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_harness.h"
+#include "ical_fixture.h"
 #include "store/ical/ical_items.h"
 #include "store/ical/wall_moments.h"
 #include "store/zones/system_zones.h"
@@ -38,14 +39,7 @@ TEST(WallMoments, GiveTheMomentsToMomentGivesAcrossClockChanges) {
     store::WallMoments moments(kind.like);
     for (const local_days night : {local_days(2026y / March / 28), local_days(2026y / October / 24)}) {
       for (local_seconds wall = night; wall < night + days(3); wall += minutes(1)) {
-        const year_month_day date(floor<days>(wall));
-        const hh_mm_ss<seconds> clock(wall - floor<days>(wall));
-        icaltimetype t = icaltime_null_time();
-        t.year = static_cast<int>(date.year());
-        t.month = static_cast<int>(static_cast<unsigned>(date.month()));
-        t.day = static_cast<int>(static_cast<unsigned>(date.day()));
-        t.hour = static_cast<int>(clock.hours().count());
-        t.minute = static_cast<int>(clock.minutes().count());
+        const icaltimetype t = icalTimeOf(wall);
         const sys_seconds expected = floor<seconds>(store::toMoment(store::withTime(kind.like, t)));
         const sys_seconds got = moments.at(wall);
         ASSERT_EQ(got, expected) << "at " << t.year << "-" << t.month << "-" << t.day << " " << t.hour << ":" << t.minute;
