@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "store/module/ical_module.h"
+#include "store/module/store_module.h"
 #include "store/vdir/lazy_ical_store.h"
 #include "store/module/module_file.h"
 #include "store/one_shot_allocator.h"
@@ -12,9 +12,9 @@ namespace halvik::store {
 namespace {
 
 // The store and the time zones share one module, loaded at most once.
-IcalModuleLoader& icalModule() {
-  static IcalModuleLoader* const loader =
-      new IcalModuleLoader(besideExecutable(icalModuleFile).value_or(""));
+StoreModuleLoader& icalModule() {
+  static StoreModuleLoader* const loader =
+      new StoreModuleLoader(besideExecutable(icalModuleFile).value_or(""));
   return *loader;
 }
 
