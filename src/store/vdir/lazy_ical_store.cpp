@@ -98,11 +98,4 @@ bool LazyIcalStore::saveReminder(bridge::Reminder& reminder) {
   return loaded().saveReminder(reminder);
 }
 
-std::optional<bridge::Moment> LazyTimeZones::momentAt(const std::string& name,
-                                                      const bridge::WallClock& time) const {
-  const StoreModule* module = loader_.module();
-  if (module == nullptr) return std::nullopt;
-  return module->zones->momentAt(name, time);
-}
-
 }  // namespace halvik::store

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "bridge/calendar_store.h"
-#include "bridge/time_zones.h"
 #include "store/vdir/cached_reading.h"
 #include "store/module/module_loader.h"
 #include "store/vdir/reminder_search.h"
@@ -50,17 +49,6 @@ class LazyIcalStore : public bridge::CalendarStore {
   std::string moduleFile_;
   Clock clock_;
   std::optional<RemindersReading> lastReading_;  // see fetchIncompleteReminders
-};
-
-// The system's time zones from the same module; none known when it cannot be loaded.
-class LazyTimeZones : public bridge::TimeZones {
- public:
-  explicit LazyTimeZones(StoreModuleLoader& loader) : loader_(loader) {}
-  std::optional<bridge::Moment> momentAt(const std::string& name,
-                                         const bridge::WallClock& time) const override;
-
- private:
-  StoreModuleLoader& loader_;
 };
 
 }  // namespace halvik::store
