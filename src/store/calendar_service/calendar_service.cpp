@@ -85,9 +85,13 @@ ECalClient* CalendarService::client(const std::string& identifier, bridge::Entit
   if (!factoryAnswered()) return nullptr;
   std::lock_guard<std::mutex> lock(mutex_);
   const auto key = std::make_pair(identifier, type);
-  if (const auto kept = clients_.find(key); kept != clients_.end()) return kept->second.get();
   const Owned<ESource> list = source(identifier);
   if (!list) return nullptr;
+  // A list removed and made again under the same identifier is another source, opened anew.
+  if (const auto kept = clients_.find(key); kept != clients_.end()) {
+    if (e_client_get_source(E_CLIENT(kept->second.get())) == list.get()) return kept->second.get();
+    clients_.erase(kept);
+  }
   const auto kind = type == bridge::EntityType::event ? E_CAL_CLIENT_SOURCE_TYPE_EVENTS : E_CAL_CLIENT_SOURCE_TYPE_TASKS;
   // Waiting for "connected" would wait forever on a list kept on this computer, which
   // never reports it: (guint32)-1 does not wait.

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "store/calendar_service/service_events.h"
 
+#include <algorithm>
 #include <optional>
+#include <tuple>
 
+#include "store/calendar_service/service_todos.h"
 #include "store/calendar_service/service_zones.h"
 #include "store/ical/ical_time.h"
 #include "store/zones/system_zones.h"
@@ -19,11 +22,17 @@ using bridge::Moment;
 // answer independent of what zone it took.
 constexpr auto margin = days(1);
 
+// An occurrence with what orders it among occurrences that start together.
+struct Found {
+  std::string created, uid;
+  bridge::Event event;
+};
+
 struct Search {
   ECalClient* client;
   const std::string& calendar;
   Moment from, to;
-  std::vector<bridge::Event> events;
+  std::vector<Found> found;
 };
 
 std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind kind) {
@@ -98,7 +107,7 @@ gboolean addOccurrence(ICalComponent* instance, ICalTime* instanceStart, ICalTim
   event.allDay = allDay;
   event.location = textOf(component, ICAL_LOCATION_PROPERTY);
   event.url = textOf(component, ICAL_URL_PROPERTY);
-  search.events.push_back(std::move(event));
+  search.found.push_back({createdText(component), event.calendarItemIdentifier, std::move(event)});
   return TRUE;
 }
 
@@ -112,7 +121,15 @@ std::vector<bridge::Event> occurrencesIn(ECalClient* client, const std::string& 
   Search search{client, calendarIdentifier, from, to, {}};
   e_cal_client_generate_instances_sync(client, std::max<time_t>(0, secondsOf(from - margin)), secondsOf(to + margin),
                                        nullptr, addOccurrence, &search);
-  return std::move(search.events);
+  // The service keeps no order among its events; the bridge orders them by start, and
+  // those that start together by when they were made, the same from run to run.
+  std::stable_sort(search.found.begin(), search.found.end(), [](const Found& a, const Found& b) {
+    return std::tie(a.created, a.uid) < std::tie(b.created, b.uid);
+  });
+  std::vector<bridge::Event> events;
+  events.reserve(search.found.size());
+  for (Found& each : search.found) events.push_back(std::move(each.event));
+  return events;
 }
 
 }  // namespace halvik::store

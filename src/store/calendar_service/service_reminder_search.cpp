@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "store/calendar_service/service_lists.h"
 #include "store/calendar_service/service_todos.h"
@@ -37,6 +38,15 @@ std::set<std::string> heldBy(CalendarService& service, const std::string& list, 
   return held;
 }
 
+// The service keeps no order among the to-dos of a list; the order they were made in is the
+// one their users know, and it stays the same from run to run.
+std::vector<ServiceTodo> inMadeOrder(std::vector<ServiceTodo> todos) {
+  std::sort(todos.begin(), todos.end(), [](const ServiceTodo& a, const ServiceTodo& b) {
+    return std::tie(a.created, a.uid) < std::tie(b.created, b.uid);
+  });
+  return todos;
+}
+
 }  // namespace
 
 std::string qualifiedTodoIdentifier(const std::string& list, const std::string& uid) {
@@ -51,7 +61,7 @@ std::vector<bridge::Reminder> searchTodos(CalendarService& service, const std::s
   for (std::size_t i = 0; i < all.size(); ++i) {
     if (!chosen(all[i].identifier, lists)) continue;
     if (ECalClient* client = service.client(all[i].identifier, EntityType::reminder)) {
-      if (auto todos = todosIn(client, all[i].identifier, query, false)) found[i] = std::move(*todos);
+      if (auto todos = todosIn(client, all[i].identifier, query, false)) found[i] = inMadeOrder(std::move(*todos));
     }
   }
   // The to-dos of later lists whose UID an earlier list holds too.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "store/calendar_service/service_todos.h"
 
+#include <cstdio>
 #include <set>
 
 #include "store/calendar_service/glib_handles.h"
@@ -55,6 +56,21 @@ std::string textOf(icalcomponent* component) {
   return copy;
 }
 
+}  // namespace
+
+std::string createdText(icalcomponent* component) {
+  icalproperty* created = icalcomponent_get_first_property(component, ICAL_CREATED_PROPERTY);
+  if (created == nullptr) return {};
+  const icaltimetype time = icalproperty_get_created(created);
+  if (icaltime_is_null_time(time)) return {};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02d%02dT%02d%02d%02d", time.year, time.month, time.day, time.hour,
+                time.minute, time.second);
+  return text;
+}
+
+namespace {
+
 std::vector<ServiceTodo> todosOf(ECalClient* client, const std::string& list, const std::vector<icalcomponent*>& found,
                                  bool withText) {
   prepareZones();
@@ -69,6 +85,7 @@ std::vector<ServiceTodo> todosOf(ECalClient* client, const std::string& list, co
     ServiceTodo todo;
     todo.list = list;
     todo.uid = text::toValidUtf8(icalcomponent_get_uid(component) ? icalcomponent_get_uid(component) : "");
+    todo.created = createdText(component);
     if (withText) todo.text = textOf(component);
     todos.push_back(std::move(todo));
   }
