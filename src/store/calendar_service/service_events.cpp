@@ -5,6 +5,7 @@
 #include <optional>
 #include <tuple>
 
+#include "store/calendar_service/glib_handles.h"
 #include "store/calendar_service/service_todos.h"
 #include "store/calendar_service/service_zones.h"
 #include "store/ical/ical_time.h"
@@ -44,24 +45,27 @@ std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind ki
   return text == nullptr ? std::nullopt : std::optional<std::string>(text::toValidUtf8(text));
 }
 
-// How an occurrence's start or end time reads. The library attaches the zone to the times
-// it expands; an override's own times come as written, with only a TZID.
+// How an occurrence's start or end time reads: as its event states it. The library
+// attaches a zone to the times it gives, the client's default zone to floating ones; and
+// an override's own times come with only a TZID.
 StatedTime statedOf(const icaltimetype& time, icalcomponent* occurrence, icalproperty_kind kind, ECalClient* client) {
   StatedTime stated;
   stated.time = time;
   stated.time.zone = nullptr;
+  icalproperty* property = icalcomponent_get_first_property(occurrence, kind);
+  icalparameter* tzid = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
   if (time.is_date) {
     stated.kind = StatedTime::Kind::date;
   } else if (icaltime_is_utc(time) || time.zone == icaltimezone_get_utc_timezone()) {
     stated.kind = StatedTime::Kind::utc;
+  } else if (property != nullptr && tzid == nullptr) {
+    stated.kind = StatedTime::Kind::floating;
   } else if (time.zone != nullptr) {
     stated.kind = StatedTime::Kind::zoned;
     stated.zone = const_cast<icaltimezone*>(time.zone);
-  } else if (icalproperty* property = icalcomponent_get_first_property(occurrence, kind)) {
-    if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-      stated.zone = calendarZone(client, text::toValidUtf8(icalparameter_get_tzid(tzid) ? icalparameter_get_tzid(tzid) : ""));
-      if (stated.zone != nullptr) stated.kind = StatedTime::Kind::zoned;
-    }
+  } else if (tzid != nullptr && icalparameter_get_tzid(tzid) != nullptr) {
+    stated.zone = calendarZone(client, text::toValidUtf8(icalparameter_get_tzid(tzid)));
+    if (stated.zone != nullptr) stated.kind = StatedTime::Kind::zoned;
   }
   return stated;
 }
@@ -113,14 +117,36 @@ gboolean addOccurrence(ICalComponent* instance, ICalTime* instanceStart, ICalTim
 
 time_t secondsOf(Moment moment) { return static_cast<time_t>(floor<seconds>(moment).time_since_epoch().count()); }
 
+std::string occurringQuery(time_t first, time_t last) {
+  const auto utc = [](time_t at) { return utcText(Moment(seconds(at))); };
+  return "(occur-in-time-range? (make-time \"" + utc(first) + "\") (make-time \"" + utc(last) + "\"))";
+}
+
+icalcomponent* nativeOf(ICalComponent* component) {
+  return static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
+}
+
 }  // namespace
 
 std::vector<bridge::Event> occurrencesIn(ECalClient* client, const std::string& calendarIdentifier, Moment from,
                                          Moment to) {
   prepareZones();
   Search search{client, calendarIdentifier, from, to, {}};
-  e_cal_client_generate_instances_sync(client, std::max<time_t>(0, secondsOf(from - margin)), secondsOf(to + margin),
-                                       nullptr, addOccurrence, &search);
+  const time_t first = std::max<time_t>(0, secondsOf(from - margin)), last = secondsOf(to + margin);
+  // The events with an occurrence in the window, each then expanded with its overrides. The
+  // service's search by time misses an override made after the calendar was opened (its
+  // index of times learns of it only when the calendar is opened again), so overrides are
+  // taken with their event instead, by its UID.
+  GSList* found = nullptr;
+  if (!e_cal_client_get_object_list_sync(client, occurringQuery(first, last).c_str(), &found, nullptr, nullptr)) {
+    return {};
+  }
+  const OwnedObjectSList inWindow(found);
+  for (GSList* each = found; each != nullptr; each = each->next) {
+    auto* event = static_cast<ICalComponent*>(each->data);
+    if (icalcomponent_get_first_property(nativeOf(event), ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
+    e_cal_client_generate_instances_for_object_sync(client, event, first, last, nullptr, addOccurrence, &search);
+  }
   // The service keeps no order among its events; the bridge orders them by start, and
   // those that start together by when they were made, the same from run to run.
   std::stable_sort(search.found.begin(), search.found.end(), [](const Found& a, const Found& b) {
