@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "alerts/temporary_folder.h"
 #include "bridge/bridge_harness.h"
@@ -283,6 +284,22 @@ TEST_F(CalendarServiceRemindersTest, ReadOnlyListsRefuseEveryChange) {
             errorOf("failed", "Reminders did not take the new reminder"));
   EXPECT_EQ(readFile(file), before);
   EXPECT_EQ(lists.text("t-read-only", EntityType::reminder, "fixed").find("Changed"), std::string::npos);
+}
+
+// Two bridges that each take their time between reading the to-do again and writing it
+// (their clocks are slow to answer): without turns, the second would write over the first.
+TEST_F(CalendarServiceRemindersTest, TwoBridgesChangingOneToDoTakeTurns) {
+  const auto slowClock = [] {
+    std::this_thread::sleep_for(100ms);
+    return store::CalendarServiceStore::systemNow();
+  };
+  store::CalendarServiceStore first([] { return privateService(); }, slowClock);
+  store::CalendarServiceStore second([] { return privateService(); }, slowClock);
+  std::thread renaming([&] { answer(first, {{"v", 1}, {"op", "update"}, {"id", "zoned"}, {"title", "Renamed"}}); });
+  answer(second, {{"v", 1}, {"op", "update"}, {"id", "zoned"}, {"due", nullptr}});
+  renaming.join();
+  EXPECT_EQ(listed().at("zoned")["title"], "Renamed");
+  EXPECT_EQ(listed().at("zoned")["due"], nullptr);
 }
 
 TEST_F(CalendarServiceRemindersTest, ABridgeWaitsForTheOneChangingAndThenGivesUp) {
