@@ -218,5 +218,36 @@ TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
   EXPECT_TRUE(run(R"({"v":1,"op":"reminders"})").second) << "a touched file is read again";
 }
 
+// Which store answers costs a user of the files one look at the data folder: the loader's
+// report shows that a status run loads neither the calendar service's module nor GLib.
+// Without that folder the module is loaded to ask the bus, which here has no session bus.
+TEST(BridgeProcess, ChoosesItsStoreAndLoadsTheServiceOnlyForThoseWhoMayUseIt) {
+  TemporaryFolder folder;
+  const std::string data = folder / "data";
+  fs::create_directories(data + "/halvik");
+  const auto run = [&](const std::string& dataHome, const std::string& forced) {
+    const ProcessResult result =
+        runProcess({"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + folder.path(),
+                    "LD_DEBUG=files", "XDG_DATA_HOME=" + dataHome, "HALVIK_STORE=" + forced, bridge()},
+                   status);
+    return std::pair{Json::parse(result.out)["reminders"], result.err.find("libglib") != std::string::npos};
+  };
+  const struct {
+    const char* why;
+    std::string dataHome, forced;
+    const char* word;
+    bool loadsTheService;
+  } table[] = {
+      {"a user of the files", data, "", "not-determined", false},
+      {"files forced", folder / "nowhere", "files", "not-determined", false},
+      {"no files, no bus: asked, then the files", folder / "nowhere", "", "not-determined", true},
+      {"the service forced, no bus", data, "calendar-service", "restricted", true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(run(row.dataHome, row.forced), std::pair(Json(row.word), row.loadsTheService));
+  }
+}
+
 }  // namespace
 }  // namespace halvik::testing
