@@ -12,6 +12,9 @@ packages=(
   khal todoman radicale vdirsyncer
   dpkg-dev scdoc man-db
   dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc valgrind
+  # The store over the desktop's calendar service: its client libraries to build against,
+  # the service itself for the tests, and its libraries from Python for a second client.
+  evolution-data-server libecal2.0-dev libedataserver1.2-dev python3-gi gir1.2-ecal-2.0
 )
 missing=()
 for p in "${packages[@]}"; do
