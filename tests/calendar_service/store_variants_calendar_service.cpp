@@ -4,9 +4,11 @@
 // which a mirror writes into the service before each call; a save is read back from the
 // service into it. The service has no permission states, cannot be told to drop or delay a
 // search or refuse a save: those states and faults are the memory store's, injected around
-// the store over the service, which answers everything else.
+// the store over the service, which answers everything else. A search's answer is waited
+// for and then delivered as the memory store would deliver it.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "bridge/due_moment.h"
@@ -78,12 +80,12 @@ class MirroredServiceStore : public CalendarStore {
   }
 
   void fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) override {
-    if (!fetching(found)) return;
-    real_.fetchIncompleteReminders(lists, delivered(std::move(found)));
+    deliver(searched([&](RemindersFound done) { real_.fetchIncompleteReminders(lists, std::move(done)); }),
+            std::move(found));
   }
   void fetchCompletedReminders(bridge::Moment since, const CalendarChoice& lists, RemindersFound found) override {
-    if (!fetching(found)) return;
-    real_.fetchCompletedReminders(since, lists, delivered(std::move(found)));
+    deliver(searched([&](RemindersFound done) { real_.fetchCompletedReminders(since, lists, std::move(done)); }),
+            std::move(found));
   }
 
   bool saveReminder(bridge::Reminder& reminder) override {
@@ -98,30 +100,32 @@ class MirroredServiceStore : public CalendarStore {
  private:
   void held() { mirror().hold(data_); }
 
-  bool fetching(RemindersFound& found) {
+  using Found = std::optional<std::vector<bridge::Reminder>>;
+
+  // What the real search found, waited for here: the service takes its time, which the
+  // scenarios' short time-outs are not meant for.
+  Found searched(const std::function<void(RemindersFound)>& search) {
     held();
     ++data_.fetches;
-    if (!data_.fetchGivesNoArray) return true;
-    delivered(std::move(found))(std::nullopt);
-    return false;
+    if (data_.fetchGivesNoArray) return std::nullopt;
+    auto answer = std::make_shared<std::promise<Found>>();
+    search([answer](Found reminders) { answer->set_value(std::move(reminders)); });
+    return answer->get_future().get();
   }
 
-  // The search's answer as the memory store would deliver it; the real store always calls
-  // back from a thread of its own.
-  RemindersFound delivered(RemindersFound found) {
+  // The search's answer, delivered as the memory store delivers it.
+  void deliver(Found reminders, RemindersFound found) {
     switch (data_.delivery) {
+      case MemoryStore::Delivery::atOnce:
+        return found(std::move(reminders));
       case MemoryStore::Delivery::never:
-        kept_.push_back([found] {});
-        return [](std::optional<std::vector<bridge::Reminder>>) {};
+        return kept_.push_back([found] {});
       case MemoryStore::Delivery::laterFromThread:
-        return [found, delay = data_.deliveryDelay](std::optional<std::vector<bridge::Reminder>> reminders) {
+        std::thread([found, reminders = std::move(reminders), delay = data_.deliveryDelay]() mutable {
           std::this_thread::sleep_for(delay);
           found(std::move(reminders));
-        };
-      case MemoryStore::Delivery::atOnce:
-        break;
+        }).detach();
     }
-    return found;
   }
 
   // What the service now holds of a saved reminder becomes the scenario's data. A zoned due

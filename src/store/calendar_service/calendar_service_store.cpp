@@ -10,6 +10,7 @@
 #include "store/calendar_service/change_lock_folder.h"
 #include "store/calendar_service/service_events.h"
 #include "store/calendar_service/service_lists.h"
+#include "store/calendar_service/service_queries.h"
 #include "store/calendar_service/service_reminder_search.h"
 #include "store/ical/rebased_change.h"
 #include "store/ical/todo_text.h"

@@ -10,10 +10,11 @@
 
 namespace halvik::store {
 
-// Every occurrence of the calendar's events that overlaps [from, to), by the same rule as
-// the files' store: recurrences and their overrides expanded by the service's client
-// library, each time in the zone the calendar states for it, floating and all-day times in
-// the user's zone (all-day events span their days there). Identifiers are the events' UIDs;
+// Every occurrence of the calendar's events that overlaps [from, to). The service finds the
+// events with an occurrence near the window; each is then read with all its overrides by
+// the files' reader, by the same rules as a file: recurrences expanded (with the same
+// bound on what one event may cost), every time in the zone the calendar states for it,
+// floating and all-day times in the user's zone. Identifiers are the events' UIDs;
 // occurrences of one start come in the order their events were made.
 std::vector<bridge::Event> occurrencesIn(ECalClient* client, const std::string& calendarIdentifier,
                                          bridge::Moment from, bridge::Moment to);

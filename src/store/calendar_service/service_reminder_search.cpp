@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "store/calendar_service/service_lists.h"
+#include "store/calendar_service/service_queries.h"
 #include "store/calendar_service/service_todos.h"
 #include "store/vdir/reminder_identifiers.h"
 
@@ -13,9 +14,6 @@ namespace halvik::store {
 namespace {
 
 using bridge::EntityType;
-
-// UIDs go to the service in batches, so that no search expression grows without bound.
-constexpr std::size_t uidsPerSearch = 200;
 
 bool chosen(const std::string& list, const bridge::CalendarStore::CalendarChoice& choice) {
   return !choice || std::any_of(choice->begin(), choice->end(), [&](const bridge::Calendar& c) {
@@ -31,7 +29,7 @@ std::set<std::string> heldBy(CalendarService& service, const std::string& list, 
   for (std::size_t first = 0; first < uids.size(); first += uidsPerSearch) {
     const std::vector<std::string> batch(uids.begin() + static_cast<std::ptrdiff_t>(first),
                                          uids.begin() + static_cast<std::ptrdiff_t>(std::min(uids.size(), first + uidsPerSearch)));
-    if (const auto todos = todosIn(client, list, todosWithUidsQuery(batch), false)) {
+    if (const auto todos = todosIn(client, list, itemsWithUidsQuery(batch), false)) {
       for (const ServiceTodo& todo : *todos) held.insert(todo.uid);
     }
   }

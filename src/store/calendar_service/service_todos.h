@@ -15,8 +15,7 @@ namespace halvik::store {
 struct ServiceTodo {
   std::string list;  // the task list's identifier
   std::string uid;
-  // When it was made (CREATED, as UTC text that sorts in time order); empty when unknown.
-  std::string created;
+  std::string created;  // see createdText
   // The to-do's iCalendar text as it was read, when asked for: a later read that gives
   // other text means another client changed it in between.
   std::string text;
@@ -26,22 +25,13 @@ struct ServiceTodo {
   bridge::Reminder reminder;
 };
 
-// The to-dos of a task list that `query` (one of the service's search expressions)
-// selects; overrides of single occurrences of a repeating to-do are not to-dos of their
-// own. None when the list could not be searched.
+// The to-dos of a task list that `query` (see service_queries.h) selects; overrides of
+// single occurrences of a repeating to-do are not to-dos of their own. None when the list
+// could not be searched.
 std::optional<std::vector<ServiceTodo>> todosIn(ECalClient* client, const std::string& list, const std::string& query,
                                                 bool withText);
 
 // The to-do with this UID in the list, with its text; none when the list holds none.
 std::optional<ServiceTodo> todoIn(ECalClient* client, const std::string& list, const std::string& uid);
-
-// When an item of the service was made, as ServiceTodo::created gives it.
-std::string createdText(icalcomponent* component);
-
-// Search expressions: to-dos not done; to-dos done at or after a moment (those marked done
-// without a date come too, and are left to the caller); to-dos with any of these UIDs.
-std::string openTodosQuery();
-std::string todosDoneSinceQuery(bridge::Moment since);
-std::string todosWithUidsQuery(const std::vector<std::string>& uids);
 
 }  // namespace halvik::store
