@@ -10,6 +10,7 @@
 #include "bridge/colour.h"
 #include "bridge/due_moment.h"
 #include "bridge/wall_time.h"
+#include "service_fixture.h"
 #include "shared/stable_hash.h"
 #include "store/calendar_service/glib_handles.h"
 #include "store/calendar_service/service_lists.h"
@@ -209,13 +210,7 @@ struct ServiceMirror::ListSpec {
 
 ServiceMirror::ServiceMirror(std::shared_ptr<store::CalendarService> service) : service_(std::move(service)) {
   // The service's own lists (Personal, Birthdays) would show beside every scenario's.
-  for (const EntityType type : {EntityType::event, EntityType::reminder}) {
-    for (const bridge::Calendar& list : store::enabledLists(service_->registry(), type)) {
-      const Owned<ESource> source = service_->source(list.identifier);
-      e_source_set_enabled(source.get(), FALSE);
-      check(e_source_write_sync(source.get(), nullptr, nullptr), "disable one of its own lists");
-    }
-  }
+  switchOffBuiltInLists();
 }
 
 std::optional<std::string> ServiceMirror::unheld(const MemoryStore& data) {

@@ -13,6 +13,7 @@
 
 #include "bridge/due_moment.h"
 #include "bridge/store_under_test.h"
+#include "service_fixture.h"
 #include "service_mirror.h"
 #include "store/calendar_service/calendar_service_store.h"
 #include "store/zones/ical_time_zones.h"
@@ -24,20 +25,8 @@ using bridge::CalendarStore;
 using bridge::EntityType;
 using store::MemoryStore;
 
-std::shared_ptr<store::CalendarService> sharedService() {
-  static const std::shared_ptr<store::CalendarService> service = [] {
-    auto connected = store::CalendarService::connect(store::ServiceTimeouts{std::chrono::seconds(20)});
-    if (!connected) {
-      ADD_FAILURE() << "no calendar service on the session bus: run this in tests/calendar_service/private_session.sh";
-      std::abort();
-    }
-    return connected;
-  }();
-  return service;
-}
-
 ServiceMirror& mirror() {
-  static ServiceMirror* const kept = new ServiceMirror(sharedService());
+  static ServiceMirror* const kept = new ServiceMirror(privateService());
   return *kept;
 }
 
@@ -45,7 +34,7 @@ ServiceMirror& mirror() {
 class MirroredServiceStore : public CalendarStore {
  public:
   explicit MirroredServiceStore(MemoryStore& data)
-      : data_(data), real_([] { return sharedService(); }) {}
+      : data_(data), real_([] { return privateService(); }) {}
 
   int authorizationStatus(EntityType type) override { return data_.status.at(type); }
 
