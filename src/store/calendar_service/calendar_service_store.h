@@ -24,11 +24,12 @@ namespace halvik::store {
 // bus, the service not installed, or its registry not answering in time): neither is
 // the user's refusal, and asking changes neither, so requestAccess changes nothing.
 //
-// Reading follows the files' store: the same fields, the same rule for floating and all-day
-// times, due dates and alarms read by the same reader. A reminder's identifier is its UID,
-// unless a list before its own (in the registry's order) holds a to-do with the same UID;
-// it is then qualified with its list, as the files' store qualifies shared UIDs. Reminder
-// searches call back from a thread of the store's own.
+// Items are read by the files' reader (see service_events.h, service_todos.h), so both
+// stores give the same fields and times. A reminder's identifier is its UID, unless a list
+// before its own (in the registry's order) holds a to-do with the same UID; it is then
+// qualified with its list, as the files' store qualifies shared UIDs. Within a list, items
+// come in the order they were made. Reminder searches call back from a thread of the
+// store's own.
 //
 // The service applies each write whole, but has no way to refuse one made to a version
 // older than its own. So a save takes a lock that every bridge on the service takes (see
