@@ -132,12 +132,20 @@ class SecondClientOfTheService(unittest.TestCase):
                       got["lists"])
 
 
-class NoSessionBus(unittest.TestCase):
+class Unreachable(unittest.TestCase):
+    RESTRICTED = {"v": 1, "ok": True, "reminders": "restricted", "calendars": "restricted"}
+
     def test_the_service_forced_without_a_bus_is_restricted(self):
         with tempfile.TemporaryDirectory() as runtime:
             got = bridge({"v": 1, "op": "status"}, HALVIK_STORE="calendar-service", DBUS_SESSION_BUS_ADDRESS=None,
                          XDG_RUNTIME_DIR=runtime, DISPLAY=":99")
-        self.assertEqual(got, {"v": 1, "ok": True, "reminders": "restricted", "calendars": "restricted"})
+        self.assertEqual(got, self.RESTRICTED)
+
+    def test_without_the_settings_the_client_libraries_need_the_bridge_still_answers(self):
+        # GLib ends a process that asks for settings whose schema is not installed.
+        with tempfile.TemporaryDirectory() as empty:
+            got = bridge({"v": 1, "op": "status"}, HALVIK_STORE="calendar-service", XDG_DATA_DIRS=empty)
+        self.assertEqual(got, self.RESTRICTED)
 
 
 if __name__ == "__main__":
