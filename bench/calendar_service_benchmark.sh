@@ -4,7 +4,8 @@
 # (tests/calendar_service/private_session.sh), with the service already running (warm):
 # `events` (31 days) and `reminders` at N items, side by side with a Python client of the
 # service making the same queries (bench/calendar_service_client.py), and with the bridge on
-# the files' store holding the same items (cache warm). Then the bridge's peak memory, and
+# the files' store holding the same items (cache warm): wall time (hyperfine), then the CPU
+# time of each client and of the service's own processes per request, and peak memory. Last,
 # what loading the service's store module costs: `status` on the files against `status` on
 # the service with no bus (the module loaded, nothing asked) and with the service.
 # Usage: bench/calendar_service_benchmark.sh [BRIDGE]   SIZES (default 1000) sets the store
@@ -30,6 +31,30 @@ echo '{"v":1,"op":"reminders","completedSince":"2026-11-01T00:00:00Z"}' > "$work
 echo '{"v":1,"op":"status"}' > "$work/status.json"
 service="env HALVIK_STORE=calendar-service $bridge"
 
+# CPU time (user + system, ms) that the service's registry and calendar factory have used.
+service_cpu() {
+  local total=0 name pid
+  for name in org.gnome.evolution.dataserver.Sources5 org.gnome.evolution.dataserver.Calendar8; do
+    pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+          --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" | grep -o '[0-9]\+' | tail -n 1)
+    total=$((total + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+  done
+  echo $((total * 1000 / $(getconf CLK_TCK)))
+}
+
+# A table row: the CPU time of the command itself and of the service per run (mean of 10
+# runs, the command's shell included), and the command's peak memory.
+measure() {
+  local name=$1 command=$2 runs=10 before after
+  before=$(service_cpu)
+  for _ in $(seq $runs); do
+    { /usr/bin/time -f '%U %S %M' sh -c "$command" > /dev/null; } 2>> "$work/usage"
+  done
+  after=$(service_cpu)
+  tail -n $runs "$work/usage" | awk -v name="$name" -v service=$(((after - before) / runs)) -v runs=$runs \
+    '{ cpu += $1 + $2; if ($3 > rss) rss = $3 } END { printf "| %s | %.0f ms | %d ms | %.1f MiB |\n", name, cpu * 1000 / runs, service, rss / 1024 }'
+}
+
 for n in ${SIZES:-1000}; do
   store=$work/$n
   $python "$here/generate_store.py" "$store" "$n"
@@ -46,13 +71,15 @@ for n in ${SIZES:-1000}; do
     -n "Python client reminders, service" "$python $here/calendar_service_client.py reminders 20261101T000000Z" \
     -n "bridge reminders, files" "$files < $work/reminders.json" > /dev/null
   cat "$work/$n.md"
+  echo
+  echo "| command | client CPU | service CPU | peak memory |"
+  echo "|---|---:|---:|---:|"
   for request in events reminders; do
-    for how in service files; do
-      rss=$( { /usr/bin/time -f '%M' ${!how} < "$work/$request.json" > /dev/null; } 2>&1 )
-      echo "bridge $request peak memory, $how: $rss KiB"
-    done
-    rss=$( { /usr/bin/time -f '%M' $python "$here/calendar_service_client.py" "$request" 20261031T230000Z 20261201T230000Z > /dev/null; } 2>&1 )
-    echo "Python client $request peak memory: $rss KiB"
+    client="$python $here/calendar_service_client.py $request 20261031T230000Z 20261201T230000Z"
+    [ "$request" = events ] || client="$python $here/calendar_service_client.py reminders 20261101T000000Z"
+    measure "bridge $request, service" "$service < $work/$request.json"
+    measure "Python client $request, service" "$client"
+    measure "bridge $request, files" "$files < $work/$request.json"
   done
   echo
 done
@@ -69,8 +96,10 @@ echo
 echo "| status | instructions (callgrind) | peak memory |"
 echo "|---|---:|---:|"
 for how in filesonly nobus service; do
-  instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null ${!how} < "$work/status.json" 2>&1 >/dev/null |
-                 sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
-  rss=$( { /usr/bin/time -f '%M' ${!how} < "$work/status.json" > /dev/null; } 2>&1 )
+  read -r -a command <<< "${!how}"
+  # valgrind measures the bridge itself, with env's settings in place.
+  instructions=$(valgrind --tool=callgrind --trace-children=yes --callgrind-out-file=/dev/null "${command[@]}" \
+                 < "$work/status.json" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p' | tail -n 1)
+  rss=$( { /usr/bin/time -f '%M' "${command[@]}" < "$work/status.json" > /dev/null; } 2>&1 )
   echo "| $how | $instructions | $rss KiB |"
 done
