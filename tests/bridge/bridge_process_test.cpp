@@ -222,6 +222,9 @@ TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
 // report shows that a status run loads neither the calendar service's module nor GLib.
 // Without that folder the module is loaded to ask the bus, which here has no session bus.
 TEST(BridgeProcess, ChoosesItsStoreAndLoadsTheServiceOnlyForThoseWhoMayUseIt) {
+#ifndef HALVIK_WITH_CALENDAR_SERVICE
+  GTEST_SKIP() << "built without the calendar service's store";
+#endif
   TemporaryFolder folder;
   const std::string data = folder / "data";
   fs::create_directories(data + "/halvik");
