@@ -13,6 +13,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 import gi
@@ -140,6 +141,27 @@ class Unreachable(unittest.TestCase):
             got = bridge({"v": 1, "op": "status"}, HALVIK_STORE="calendar-service", DBUS_SESSION_BUS_ADDRESS=None,
                          XDG_RUNTIME_DIR=runtime, DISPLAY=":99")
         self.assertEqual(got, self.RESTRICTED)
+
+    def test_a_bus_that_goes_away_in_the_middle_of_a_request_still_gets_an_answer(self):
+        # A bus whose registry never answers, so that the bridge is still waiting on it.
+        config = pathlib.Path(__file__).with_name("slow-registry") / "bus.conf"
+        bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        bus.stdout.close()
+        env = dict(os.environ, HALVIK_STORE="calendar-service", DBUS_SESSION_BUS_ADDRESS=address)
+        asking = subprocess.Popen([BRIDGE], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                  text=True, env=env)
+        asking.stdin.write('{"v":1,"op":"status"}\n')
+        asking.stdin.close()
+        time.sleep(1)
+        bus.terminate()
+        bus.wait()
+        with asking.stdout, asking.stderr:
+            out, err = asking.stdout.read(), asking.stderr.read()
+        asking.wait(timeout=60)
+        self.assertEqual((asking.returncode, err), (0, ""))
+        self.assertEqual(json.loads(out), self.RESTRICTED)
 
     def test_without_the_settings_the_client_libraries_need_the_bridge_still_answers(self):
         # GLib ends a process that asks for settings whose schema is not installed.
