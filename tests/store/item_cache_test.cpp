@@ -15,7 +15,7 @@
 #include "ical_fixture.h"
 #include "mount_namespace.h"
 #include "store/cache/ical_cache_identity.h"
-#include "store/module/ical_module.h"
+#include "store/module/store_module.h"
 #include "store/vdir/ical_store.h"
 #include "store/zones/ical_time_zones.h"
 #include "store/cache/item_cache.h"
@@ -519,7 +519,7 @@ TEST_F(ItemCacheTest, AReadingThatTakesLongKeepsWhatItReadAsItGoes) {
 // while the cache holds every file as it is; otherwise it needs the module.
 TEST_F(ItemCacheTest, TheBridgeAnswersAWarmCacheWithoutTheParsingModule) {
   writeVariedStore(folder);
-  store::IcalModuleLoader missingModule("");  // any call that needs it fails
+  store::StoreModuleLoader missingModule("");  // any call that needs it fails
   const auto bridgeStore = [&] {
     return store::LazyIcalStore(store::StoreRoot{folder.root()}, missingModule, settings(),
                                 store::besideExecutable(store::icalModuleFile).value_or(""), fixedNow);
