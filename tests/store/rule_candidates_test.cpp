@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -217,7 +218,9 @@ TEST(RuleCandidates, TakeOnTheRulesCalendarsWriteAndLeaveTheRest) {
   const icaltimetype start = icaltime_from_string("20261103T093000");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.rule);
-    EXPECT_EQ(store::RuleCandidates::of(icalrecurrencetype_from_string(c.rule), start).has_value(), c.taken);
+    icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule);
+    EXPECT_EQ(store::RuleCandidates::of(rule, start).has_value(), c.taken);
+    std::free(rule.rscale);  // the parser's copy of RSCALE is the caller's to free
   }
 }
 
