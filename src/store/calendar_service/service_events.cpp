@@ -84,13 +84,14 @@ std::vector<bridge::Event> occurrencesIn(ECalClient* client, const std::string& 
     return std::tie(a.second->created, a.first) < std::tie(b.second->created, b.first);
   });
   std::vector<bridge::Event> found;
-  const long budget = ItemLimits{}.maxExpansionSteps;
+  const ItemLimits limits;
   for (const auto& [uid, event] : inOrder) {
     ReadableCalendar calendar(client);
     for (icalcomponent* part : event->parts) calendar.add(part);
     // An event whose recurrences would cost too much to expand is passed over, as a file is.
-    if (auto occurrences = eventsWithinBudget(calendar.get(), ItemSource{calendarIdentifier, uid}, from, to, budget)) {
-      found.insert(found.end(), std::make_move_iterator(occurrences->begin()), std::make_move_iterator(occurrences->end()));
+    if (auto occurrences = eventsWithinBudget(calendar.get(), ItemSource{calendarIdentifier, uid}, from, to, limits)) {
+      found.insert(found.end(), std::make_move_iterator(occurrences->events.begin()),
+                   std::make_move_iterator(occurrences->events.end()));
     }
   }
   return found;
