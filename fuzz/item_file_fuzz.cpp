@@ -3,7 +3,8 @@
 // windows and wider spans, and its to-dos. What must hold of every reading:
 // - the prefilter never passes over a file in which the reading finds events for the span;
 // - what the cache writes of a reading reads back as it was;
-// - the events kept for a wider span, cut to a window, are that window's events, in order.
+// - the events kept for a wider span, cut to a window, are that window's events, in order;
+//   where only the earliest of them were kept, the earliest an answer holds.
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "store/ical/event_prefilter.h"
 #include "store/ical/ical_items.h"
 #include "store/ical/item_limits.h"
+#include "store/vdir/earliest_events.h"
 #include "store/zones/system_zones.h"
 
 // Equality of what a reading gives, for the invariants below. Every member is named, so
@@ -53,6 +55,7 @@ namespace {
 using namespace std::chrono;
 using halvik::bridge::Event;
 using halvik::bridge::Moment;
+using halvik::store::FileEvents;
 using halvik::store::FoundTodo;
 
 void require(bool condition) {
@@ -71,9 +74,9 @@ struct Reading {
     calendar = halvik::store::parseCalendar(text);
     if (calendar && !halvik::store::zonesWithinLimits(calendar.get(), limits)) calendar.reset();
   }
-  std::optional<std::vector<Event>> events(Moment from, Moment to) const {
-    if (!calendar) return std::vector<Event>{};
-    return halvik::store::eventsWithinBudget(calendar.get(), source, from, to, limits.maxExpansionSteps);
+  std::optional<FileEvents> events(Moment from, Moment to, std::size_t maxEvents = halvik::bridge::maxItems) const {
+    if (!calendar) return FileEvents{};
+    return halvik::store::eventsWithinBudget(calendar.get(), source, from, to, limits, maxEvents);
   }
   std::vector<FoundTodo> todos() const {
     std::vector<FoundTodo> todos;
@@ -96,10 +99,20 @@ std::vector<Event> cutTo(const std::vector<Event>& events, Moment from, Moment t
   return kept;
 }
 
-std::vector<Event> throughTheCache(const std::vector<Event>& events, Moment from, Moment to) {
+std::vector<Event> throughTheCache(const FileEvents& found, Moment from, Moment to) {
   std::vector<Event> decoded;
-  require(halvik::store::decodeEvents(halvik::store::encodeEvents(events), from, to, decoded));
+  bool complete = !found.complete;
+  require(halvik::store::decodeEvents(halvik::store::encodeEvents(found.events, found.complete), from, to, decoded,
+                                      complete));
+  require(complete == found.complete);
   return decoded;
+}
+
+// The earliest events an answer holds, in the file's order.
+std::vector<Event> earliest(std::vector<Event> events) {
+  halvik::store::EarliestEvents kept(halvik::bridge::maxItems);
+  kept.add(0, std::move(events));
+  return kept.take();
 }
 
 // The prefilter must not pass over what the reading finds in [from, to).
@@ -131,15 +144,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const Reading reading(text);
-  const auto wide = reading.events(span.from, span.to);
-  if (wide) checkPrefilter(text, *wide, span.from, span.to);
+  // As the cache keeps a wider span: more than an answer holds, and only when complete.
+  auto wide = reading.events(span.from, span.to, 2 * halvik::bridge::maxItems);
+  if (wide) checkPrefilter(text, wide->events, span.from, span.to);
+  if (wide && !wide->complete) wide.reset();
   for (const Window& w : windows) {
-    const auto events = reading.events(w.from, w.to);
-    if (!events) continue;
-    const std::vector<Event> answer = cutTo(*events, w.from, w.to);
-    checkPrefilter(text, *events, w.from, w.to);
-    require(throughTheCache(*events, w.from, w.to) == answer);
-    if (wide) require(throughTheCache(*wide, w.from, w.to) == answer);
+    const auto found = reading.events(w.from, w.to);
+    if (!found) continue;
+    const std::vector<Event> answer = cutTo(found->events, w.from, w.to);
+    checkPrefilter(text, found->events, w.from, w.to);
+    require(throughTheCache(*found, w.from, w.to) == answer);
+    if (wide) require(earliest(throughTheCache(*wide, w.from, w.to)) == answer);
   }
   const std::vector<FoundTodo> todos = reading.todos();
   std::vector<FoundTodo> decoded;

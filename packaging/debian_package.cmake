@@ -67,4 +67,19 @@ halvik_debian_package(helpers
   DEPENDS "tzdata" "libglib2.0-0 (>= 2.60)"
   SUGGESTS "vdirsyncer" "khal" "todoman")
 
+if(HALVIK_CALENDAR_SERVICE)
+  halvik_debian_package(calendar_service
+    PACKAGE halvik-helpers-calendar-service
+    SECTION utils
+    DESCRIPTION
+      "Desktop calendar service store for the Halvik calendar bridge"
+      "The store module that lets halvik-eventkit answer from the desktop's calendar"
+      "service (evolution-data-server): the calendars and task lists of GNOME"
+      "Calendar, Evolution and the online accounts. Without it the bridge reads"
+      "vdir folders of iCalendar files only."
+    # The module is loaded by the bridge of the same build, through an interface of its own.
+    DEPENDS "halvik-helpers (= ${PROJECT_VERSION})"
+    RECOMMENDS "evolution-data-server")
+endif()
+
 include(CPack)

@@ -7,6 +7,8 @@ set -euo pipefail
 build=(
   build-essential cmake ninja-build pkg-config dpkg-dev file scdoc
   nlohmann-json3-dev libutf8proc-dev libical-dev libsystemd-dev libplist-dev libglib2.0-dev
+  # The store over the desktop's calendar service (-DHALVIK_CALENDAR_SERVICE=OFF goes without).
+  libecal2.0-dev libedataserver1.2-dev
 )
 # The tests, the macOS adapters built against GNUstep, the clang, libc++ and fuzz builds, the
 # Mac workflow's lint, the benchmarks.
@@ -18,6 +20,9 @@ tests=(
   khal todoman radicale vdirsyncer
   man-db lintian
   dbus-daemon python3-dbus python3-dbusmock dunst xvfb xauth libnotify-bin hyperfine time bc valgrind
+  # The desktop's calendar service itself for the tests, and its libraries from Python for a
+  # second client.
+  evolution-data-server python3-gi gir1.2-ecal-2.0
 )
 packages=("${build[@]}" "${tests[@]}")
 missing=()

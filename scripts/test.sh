@@ -3,7 +3,9 @@
 # Installs what is needed, builds, and runs every test: once as shipped (Release, GCC), once
 # under AddressSanitizer and UndefinedBehaviorSanitizer, once more built with clang and libc++
 # (Release), then short fuzz runs of the request frame and of reading an item file. Warnings
-# are errors in every build here.
+# are errors in every build here. The tests on the desktop's calendar service (label
+# calendar-service: the real service in private sessions) run in the shipped build only, where
+# they add most.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -18,14 +20,15 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DHALVIK_WERROR=O
   -DHALVIK_MACOS_ADAPTERS=ON
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" -LE calendar-service
 
 # The compiler and C++ library a Mac has, clang and libc++, with the macOS adapters: their own
 # warnings and refusals, and the in-process tests once more.
 CXX=clang++ cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE=Release -DHALVIK_WERROR=ON \
   -DHALVIK_MACOS_ADAPTERS=ON -DHALVIK_LIBCXX=ON
 cmake --build build-clang -j "$jobs"
-ctest --test-dir build-clang --output-on-failure -j "$jobs" -E "desktop|caldav|debian|interop|man_page"
+ctest --test-dir build-clang --output-on-failure -j "$jobs" -E "desktop|caldav|debian|interop|man_page" \
+  -LE calendar-service
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHALVIK_FUZZ=ON -DBUILD_TESTING=OFF

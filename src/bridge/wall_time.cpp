@@ -5,20 +5,17 @@
 #include <optional>
 
 namespace halvik::bridge {
-namespace {
 
 using namespace std::chrono;
 
 // Unlike mktime, which settles a repeated hour by what its previous call saw, this reads
 // only the zone's rules.
-seconds localUtcOffset(sys_seconds moment) {
+seconds localUtcOffsetAt(sys_seconds moment) {
   const auto time = static_cast<std::time_t>(moment.time_since_epoch().count());
   std::tm local{};
   if (localtime_r(&time, &local) == nullptr) return seconds(0);
   return seconds(local.tm_gmtoff);
 }
-
-}  // namespace
 
 sys_seconds momentOfWallTime(local_seconds wall, const UtcOffsetAt& offsetAt) {
   const sys_seconds asIfUtc(wall.time_since_epoch());
@@ -37,12 +34,12 @@ sys_seconds momentOfWallTime(local_seconds wall, const UtcOffsetAt& offsetAt) {
 
 sys_seconds momentOfLocalWallTime(local_seconds wall) {
   tzset();  // follow a changed TZ as mktime does; localtime_r alone need not
-  return momentOfWallTime(wall, localUtcOffset);
+  return momentOfWallTime(wall, localUtcOffsetAt);
 }
 
 local_seconds localWallTimeOf(sys_seconds moment) {
   tzset();
-  return local_seconds((moment + localUtcOffset(moment)).time_since_epoch());
+  return local_seconds((moment + localUtcOffsetAt(moment)).time_since_epoch());
 }
 
 }  // namespace halvik::bridge

@@ -19,6 +19,10 @@ std::chrono::sys_seconds momentOfWallTime(std::chrono::local_seconds wall, const
 // The same in the system's current time zone (TZ, else the system's setting).
 std::chrono::sys_seconds momentOfLocalWallTime(std::chrono::local_seconds wall);
 
+// The UTC offset of the system's current time zone at a moment, as momentOfLocalWallTime
+// reads it; TZ is taken as tzset() last read it, so a caller asking often calls that once.
+std::chrono::seconds localUtcOffsetAt(std::chrono::sys_seconds moment);
+
 // What the clocks of the system's current time zone show at a moment.
 std::chrono::local_seconds localWallTimeOf(std::chrono::sys_seconds moment);
 

@@ -438,5 +438,54 @@ TEST(BridgeProcess, AWarmAnswerFollowsAChangedZoneFile) {
   EXPECT_EQ(outcome, 0) << "the warm answer kept the zone as it was";
 }
 
+// Which store answers costs a user of the files one look at the data folder: the loader's
+// report shows that a status run loads neither the calendar service's module nor GLib.
+// Without that folder the module is loaded to ask the bus, which here has no session bus.
+TEST(BridgeProcess, ChoosesItsStoreAndLoadsTheServiceOnlyForThoseWhoMayUseIt) {
+#ifndef HALVIK_WITH_CALENDAR_SERVICE
+  GTEST_SKIP() << "built without the calendar service's store";
+#endif
+  TemporaryFolder folder;
+  const std::string data = folder / "data";
+  fs::create_directories(data + "/halvik");
+  const std::string reports = folder / "reports";
+  const auto run = [&](const std::string& dataHome, const std::string& forced) {
+    // The bridge silences its standard error, so the loader writes its report to files.
+    fs::remove_all(reports);
+    fs::create_directory(reports);
+    const ProcessResult result =
+        runProcess({"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR=" + folder.path(),
+                    "LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + reports + "/loader", "XDG_DATA_HOME=" + dataHome,
+                    "HALVIK_STORE=" + forced, bridge()},
+                   status);
+    std::string report;
+    for (const auto& entry : fs::directory_iterator(reports)) report += readFile(entry.path());
+    return std::pair{Json::parse(result.out)["reminders"], report.find("libglib") != std::string::npos};
+  };
+  const struct {
+    const char* why;
+    std::string dataHome, forced;
+    const char* word;
+    bool loadsTheService;
+  } table[] = {
+      {"a user of the files", data, "", "not-determined", false},
+      {"files forced", folder / "nowhere", "files", "not-determined", false},
+      {"no files, no bus: asked, then the files", folder / "nowhere", "", "not-determined", true},
+      {"the service forced, no bus", data, "calendar-service", "restricted", true},
+  };
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.why);
+    EXPECT_EQ(run(row.dataHome, row.forced), std::pair(Json(row.word), row.loadsTheService));
+  }
+  // Where the service was asked and is not there, the files' store answers, though both
+  // modules are loaded in one process.
+  const std::string fresh = folder / "fresh";
+  const ProcessResult made = runProcess({"/usr/bin/env", "-u", "DBUS_SESSION_BUS_ADDRESS",
+                                         "XDG_RUNTIME_DIR=" + folder.path(), "XDG_DATA_HOME=" + fresh, bridge()},
+                                        R"({"v":1,"op":"request","service":"reminders"})");
+  EXPECT_EQ(Json::parse(made.out)["status"], "full");
+  EXPECT_TRUE(fs::is_directory(fresh + "/halvik/reminders"));
+}
+
 }  // namespace
 }  // namespace halvik::testing

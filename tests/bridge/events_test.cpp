@@ -93,6 +93,7 @@ TEST_P(EventsTest, CapsAt500BeforeLeavingOutEventsThatCannotBeShown) {
   store.storedEvents[12].start.reset();  // sorts last: never takes a place in the first 500
   store.storedEvents[13].eventIdentifier.reset();  // falls back to the item identifier
   store.storedEvents[14].calendarIdentifier.reset();
+  HALVIK_SKIP_WHEN_UNHELD();
   const Json got = ask();
   ASSERT_EQ(got["events"].size(), 497U);
   EXPECT_EQ(got["events"][10]["id"], "item-e13");
@@ -118,6 +119,7 @@ TEST_P(EventsTest, BuildsItemsWithCleanedLocationAndSafeLinks) {
   blank.location = "   ";
   blank.url = "http://example.org";
   store.storedEvents = {e, blank};
+  HALVIK_SKIP_WHEN_UNHELD();
   const Json got = ask();
   EXPECT_EQ(got["events"][0], (Json{{"id", "e1"}, {"title", ""}, {"calendar", "work"},
                                     {"start", "2026-11-22T09:00:00Z"}, {"end", "2026-11-22T10:00:00Z"},

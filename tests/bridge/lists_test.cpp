@@ -51,6 +51,7 @@ TEST_P(ListsTest, BuildsCalendarItemsForBothKinds) {
   store.defaultReminderList = "r/2";
   store.eventCalendars = {{"r/2", "Same id as the default list", std::nullopt, std::nullopt,
                            eventEntityMask}};
+  HALVIK_SKIP_WHEN_UNHELD();
   const Json got = answer(bridgeStore, {{"v", 1}, {"op", "lists"}});
   EXPECT_EQ(got["lists"], Json::parse(R"([
     {"id":"r1","title":"Home","account":"iCloud","color":"#ff0000"},

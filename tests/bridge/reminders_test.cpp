@@ -44,7 +44,8 @@ class RemindersTest : public testing::StoreScenario {
     return answer(bridgeStore, fields, Timeouts{50ms, 50ms}, zones);
   }
   testing::InTimeZone zone{"Europe/Berlin"};
-  store::MemoryTimeZones zones{{{"America/New_York", std::chrono::hours(-5)}}};
+  // Every platform knows UTC, in which a store may give a zoned due date.
+  store::MemoryTimeZones zones{{{"UTC", std::chrono::hours(0)}, {"America/New_York", std::chrono::hours(-5)}}};
 };
 HALVIK_RUN_ON_EVERY_STORE(RemindersTest);
 
@@ -83,6 +84,7 @@ TEST_P(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
   store.reminders[0].identifier = "";
   store.reminders[1].identifier = std::string(256, 'x');
   store.reminders[2].identifier = "a|b";
+  HALVIK_SKIP_WHEN_UNHELD();
   const Json got = ask({{"completedSince", "2026-01-01T00:00:00Z"}});
   ASSERT_EQ(got["reminders"].size(), 497U);
   EXPECT_EQ(got["reminders"][496]["id"], "d49");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ class StoreUnderTest {
   virtual ~StoreUnderTest() = default;
   virtual store::MemoryStore& data() = 0;
   virtual bridge::CalendarStore& bridge() = 0;
+  // Why the implementation cannot show what `data()` holds now, when its platform has no
+  // way to hold it (a list identifier it would not take, an event without a start); none
+  // when it can. Scenarios that seed such data skip themselves on it.
+  virtual std::optional<std::string> unheld() { return std::nullopt; }
 };
 
 // The implementations this test program runs the scenarios on, and how to make each; every
@@ -37,6 +42,12 @@ class StoreScenario : public ::testing::TestWithParam<std::string> {
   store::MemoryStore& store = under_->data();
   bridge::CalendarStore& bridgeStore = under_->bridge();
 };
+
+// Skips the scenario, with the reason, on an implementation that cannot hold its data.
+#define HALVIK_SKIP_WHEN_UNHELD()                                                   \
+  do {                                                                              \
+    if (const auto why = under_->unheld()) GTEST_SKIP() << *why;                    \
+  } while (false)
 
 #define HALVIK_RUN_ON_EVERY_STORE(fixture) \
   INSTANTIATE_TEST_SUITE_P(Stores, fixture, ::testing::ValuesIn(::halvik::testing::storeVariants()), \

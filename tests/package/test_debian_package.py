@@ -162,6 +162,22 @@ class Contents(unittest.TestCase):
                     self.assertIn(library, found)
                     self.assertIn(library_owner(found[library]), declared)
 
+    def test_the_calendar_service_store_comes_in_a_package_of_its_own(self):
+        service = PACKAGES.get("halvik-helpers-calendar-service")
+        if service is None:
+            self.skipTest("built without the calendar service's store")
+        module = f"/{BUNDLE}/Contents/Helpers/halvik-eventkit-calendar-service.so"
+        self.assertNotIn(module, run("dpkg-deb", "--contents", str(PACKAGE)))
+        self.assertIn("." + module, run("dpkg-deb", "--contents", str(service)))
+        fields = run("dpkg-deb", "--field", str(service), "Depends")
+        declared = depends_packages(fields.removeprefix("Depends: "))
+        self.assertIn(f"halvik-helpers (= {run('dpkg-deb', '--field', str(PACKAGE), 'Version').strip()})", fields)
+        # The service's client libraries come with this package, never with the first.
+        self.assertIn("libecal-2.0-2", declared)
+        first = run("dpkg-deb", "--field", str(PACKAGE), "Depends")
+        self.assertNotIn("libecal", first)
+        self.assertNotIn("libedataserver", first)
+
     def test_apt_accepts_the_package_and_its_dependencies(self):
         done = subprocess.run(["apt-get", "install", "--simulate", "--no-install-recommends", str(PACKAGE)],
                               capture_output=True, text=True, timeout=300,

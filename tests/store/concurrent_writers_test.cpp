@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Many bridges at once on the same reminders, as separate processes: every change that a
-// bridge answered `ok` for must be in the files at the end, unless a later acknowledged
-// change to the same field replaced it.
+// bridge answered `ok` for must be in the store at the end, unless a later acknowledged
+// change to the same field replaced it. Run with HALVIK_STORE=calendar-service (in a private
+// session with the desktop's calendar service) it checks the store over the service;
+// otherwise the files' store.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -107,12 +110,12 @@ std::string dueDay(unsigned number) {
 
 // Runs every bridge at once, each changing one field of one reminder to a value no other
 // bridge uses, and returns the runs with their answers.
-std::vector<BridgeRun> runAllAtOnce(Bridges& bridges, const std::string& folder) {
+std::vector<BridgeRun> runAllAtOnce(Bridges& bridges, const std::string& folder, const std::vector<std::string>& ids) {
   std::vector<BridgeRun> runs;
   for (int i = 0; i < reminderCount * bridgesPerReminder; ++i) {
     const int reminder = i % reminderCount, nth = i / reminderCount;
     BridgeRun run;
-    run.id = std::string("r").append(std::to_string(reminder));
+    run.id = ids[static_cast<std::size_t>(reminder)];
     run.field = nth % 2 == 0 ? "title" : "due";
     run.value = run.field == "title" ? "title " + std::to_string(i) : dueDay(nth);
     runs.push_back(run);
@@ -167,30 +170,57 @@ void checkField(const std::string& id, const std::string& field, const Json& lis
   EXPECT_FALSE(overtaken) << "final value " << finalValue << " was overtaken";
 }
 
-void runRound(Figures& figures) {
-  TemporaryFolder home;
-  const std::string list = home / "halvik/reminders/home";
-  std::filesystem::create_directories(list);
-  std::filesystem::permissions(home / "halvik/reminders", std::filesystem::perms::owner_all);
-  for (int r = 0; r < reminderCount; ++r) {
-    std::ofstream(list + "/r" + std::to_string(r) + ".ics") << reminderFile(std::string("r").append(std::to_string(r)));
-  }
-  TemporaryFolder work;
-  Bridges bridges(home.path());
-  const std::vector<BridgeRun> runs = runAllAtOnce(bridges, work.path());
+bool onCalendarService() {
+  const char* store = std::getenv("HALVIK_STORE");
+  return store != nullptr && std::string(store) == "calendar-service";
+}
 
-  BridgeRun listing;
-  ASSERT_TRUE(bridges.start(listing, R"({"v":1,"op":"reminders"})", work.path(), -1));
-  waitpid(listing.pid, nullptr, 0);
-  const Json listed = Json::parse(readFile(listing.outputPath));
+Json runOnce(Bridges& bridges, const std::string& request, const std::string& folder, int number) {
+  BridgeRun run;
+  if (!bridges.start(run, request, folder, number)) return Json();
+  waitpid(run.pid, nullptr, 0);
+  return Json::parse(readFile(run.outputPath), nullptr, false);
+}
+
+// The reminders of a round: files in a list of the files' store, or reminders the bridge
+// adds to the service's default list.
+std::vector<std::string> seedReminders(Bridges& bridges, const TemporaryFolder& home, const std::string& work) {
+  std::vector<std::string> ids;
+  for (int r = 0; r < reminderCount; ++r) {
+    if (onCalendarService()) {
+      const Json added = runOnce(bridges, R"({"v":1,"op":"add","title":"original","due":"2027-01-01"})", work, -2 - r);
+      EXPECT_EQ(added["ok"], true) << added.dump();
+      ids.push_back(added.value("id", ""));
+      continue;
+    }
+    const std::string list = home / "halvik/reminders/home";
+    std::filesystem::create_directories(list);
+    std::filesystem::permissions(home / "halvik/reminders", std::filesystem::perms::owner_all);
+    ids.push_back(std::string("r").append(std::to_string(r)));
+    std::ofstream(list + "/" + ids.back() + ".ics") << reminderFile(ids.back());
+  }
+  return ids;
+}
+
+void runRound(Figures& figures) {
+  TemporaryFolder home, work;
+  Bridges bridges(home.path());
+  const std::vector<std::string> ids = seedReminders(bridges, home, work.path());
+  const std::vector<BridgeRun> runs = runAllAtOnce(bridges, work.path(), ids);
+
+  const Json listed = runOnce(bridges, R"({"v":1,"op":"reminders"})", work.path(), -1);
   ASSERT_EQ(listed["ok"], true);
   std::map<std::string, Json> final;
-  for (const Json& r : listed["reminders"]) final[r["id"]] = r;
+  for (const Json& r : listed["reminders"]) {
+    if (std::find(ids.begin(), ids.end(), r["id"]) != ids.end()) final[r["id"]] = r;
+  }
   ASSERT_EQ(final.size(), std::size_t{reminderCount});
   for (const auto& [id, reminder] : final) {
     // No patch may leave two lines for one property.
-    const std::string text = readFile(list + "/" + id + ".ics");
-    for (const char* name : {"\nSUMMARY", "\nDUE"}) EXPECT_EQ(text.find(name), text.rfind(name)) << id << name;
+    if (!onCalendarService()) {
+      const std::string text = readFile(home / "halvik/reminders/home/" + id + ".ics");
+      for (const char* name : {"\nSUMMARY", "\nDUE"}) EXPECT_EQ(text.find(name), text.rfind(name)) << id << name;
+    }
     for (const char* field : {"title", "due"}) checkField(id, field, reminder, runs, figures);
   }
 }

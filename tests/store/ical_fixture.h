@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,6 +13,22 @@
 #include "store/zones/ical_time_zones.h"
 
 namespace halvik::testing {
+
+// A wall-clock time as a file states it, to the second.
+inline icaltimetype icalTimeOf(std::chrono::local_seconds wall) {
+  using namespace std::chrono;
+  const local_days date = floor<days>(wall);
+  const year_month_day ymd(date);
+  const hh_mm_ss<seconds> clock(wall - date);
+  icaltimetype t = icaltime_null_time();
+  t.year = static_cast<int>(ymd.year());
+  t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  t.hour = static_cast<int>(clock.hours().count());
+  t.minute = static_cast<int>(clock.minutes().count());
+  t.second = static_cast<int>(clock.seconds().count());
+  return t;
+}
 
 // A store root in a temporary folder with one event calendar "work" and one reminder list
 // "home", both of full access.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge_harness.h"
+#include "bridge/moments.h"
 #include "ical_fixture.h"
 #include "store/vdir/vdir.h"
 
@@ -252,6 +253,52 @@ TEST_F(IcalStoreTest, RecurrencesExpandWithExceptionsAndOverrides) {
   EXPECT_EQ(starts, (std::vector<std::string>{
                         "2026-11-02T08:30:00Z Standup", "2026-11-05T13:00:00Z Standup",
                         "2026-11-17T10:00:00Z Standup moved", "2026-11-23T08:30:00Z Standup"}));
+}
+
+// However many events the files hold, the store gives only those that can reach an answer:
+// the earliest by start across the store, equal starts in the order of the files, each
+// file's in its own order.
+TEST_F(IcalStoreTest, EventsAreTheEarliestAnAnswerHoldsAcrossAllFiles) {
+  for (const char* name : {"a", "b", "c"}) {
+    folder.event(std::string(name) + ".ics", std::string("BEGIN:VEVENT\r\nUID:") + name +
+                                                 "\r\nDTSTART:20261102T100000Z\r\nRRULE:FREQ=SECONDLY;COUNT=400\r\nEND:VEVENT\r\n");
+  }
+  folder.event("early.ics", "BEGIN:VEVENT\r\nUID:early\r\nDTSTART:20261101T080000Z\r\nEND:VEVENT\r\n");
+  folder.event("late.ics", "BEGIN:VEVENT\r\nUID:late\r\nDTSTART:20261120T080000Z\r\nEND:VEVENT\r\n");
+  const bridge::Moment from(sys_days(2026y / 11 / 1)), to(sys_days(2026y / 12 / 1));
+  EXPECT_EQ(store.events(from, to, std::nullopt).size(), bridge::maxItems);
+
+  std::vector<std::string> expected{"early 2026-11-01T08:00:00Z"};
+  for (int second = 0; expected.size() < bridge::maxItems; ++second) {
+    for (const char* name : {"a", "b", "c"}) {
+      if (expected.size() < bridge::maxItems) {
+        expected.push_back(std::string(name) + " " + bridge::isoOut(bridge::Moment(sys_days(2026y / 11 / 2) + 10h + seconds(second))));
+      }
+    }
+  }
+  std::vector<std::string> got;
+  for (const Json& e : events("2026-11-01T00:00:00Z", "2026-12-01T00:00:00Z")) {
+    got.push_back(e["id"].get<std::string>() + " " + e["start"].get<std::string>());
+  }
+  EXPECT_EQ(got, expected);
+}
+
+// The reader's arithmetic goes on past 2582, where libical's iterator stops; a rule only
+// libical expands ends there, and the rest of its file is answered all the same.
+TEST_F(IcalStoreTest, RecurrencesGoOnPastTheYear2582) {
+  folder.event("birthday.ics", "BEGIN:VEVENT\r\nUID:birthday\r\nDTSTART;VALUE=DATE:20200704\r\nRRULE:FREQ=YEARLY\r\nEND:VEVENT\r\n");
+  folder.event("weeks.ics",
+               "BEGIN:VEVENT\r\nUID:week-two\r\nDTSTART:20260105T090000Z\r\nRRULE:FREQ=YEARLY;BYWEEKNO=2;BYDAY=MO\r\nEND:VEVENT\r\n"
+               "BEGIN:VEVENT\r\nUID:beside\r\nDTSTART:26000706T100000Z\r\nEND:VEVENT\r\n");
+  folder.event("once.ics", "BEGIN:VEVENT\r\nUID:once\r\nDTSTART:26000705T100000Z\r\nEND:VEVENT\r\n");
+  std::vector<std::string> got;
+  for (const Json& e : events("2600-07-01T00:00:00Z", "2600-07-31T00:00:00Z")) {
+    got.push_back(e["id"].get<std::string>() + " " + e["start"].get<std::string>());
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"birthday 2600-07-03T22:00:00Z", "once 2600-07-05T10:00:00Z",
+                                           "beside 2600-07-06T10:00:00Z"}));
+  // Before 2582 the rule libical expands is answered as ever.
+  EXPECT_EQ(events("2581-01-01T00:00:00Z", "2581-01-31T00:00:00Z")[0]["id"], "week-two");
 }
 
 }  // namespace

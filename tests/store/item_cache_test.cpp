@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,11 +15,12 @@
 #include "ical_fixture.h"
 #include "mount_namespace.h"
 #include "store/cache/ical_cache_identity.h"
-#include "store/module/ical_module.h"
+#include "store/module/store_module.h"
 #include "store/vdir/ical_store.h"
 #include "store/zones/ical_time_zones.h"
 #include "store/cache/item_cache.h"
 #include "store/cache/item_records.h"
+#include "store/ical/ical_items.h"
 #include "store/vdir/lazy_ical_store.h"
 #include "store/module/module_file.h"
 
@@ -129,12 +131,13 @@ class ItemCacheTest : public ::testing::Test {
   // from stores that use the cache, twice over so that the second one reads what the
   // first kept.
   void expectSameAnswers(const std::string& when) { expectSameAnswers(when, folder.root()); }
-  void expectSameAnswers(const std::string& when, const std::string& root) {
+  void expectSameAnswers(const std::string& when, const std::string& root,
+                         const std::vector<std::string>& asked = {std::begin(requests), std::end(requests)}) {
     SCOPED_TRACE(when);
     store::IcalStore plain = storeWith(root, std::nullopt);
     for (int run = 0; run < 2; ++run) {
       store::IcalStore cached = cachedStore(root);
-      for (const char* request : requests) {
+      for (const std::string& request : asked) {
         SCOPED_TRACE(request);
         EXPECT_EQ(answerLine(cached, request), answerLine(plain, request));
       }
@@ -460,11 +463,85 @@ TEST_F(ItemCacheTest, KeepingTheCacheWaitsForTheWorkHandedOver) {
   expectSameAnswers("after the work handed over ran");
 }
 
+// A file can have far more events in a window than an answer holds; only its earliest are
+// kept, and they answer a window inside the one they were read for only when they hold as
+// many there as an answer can.
+TEST_F(ItemCacheTest, FilesWithMoreEventsThanAnAnswerHoldsAnswerAlikeAndKeepLittle) {
+  for (const char* name : {"every-second", "also-every-second"}) {
+    folder.event(std::string(name) + ".ics", std::string("BEGIN:VEVENT\r\nUID:") + name +
+                                                 "\r\nDTSTART:20261102T100000Z\r\nRRULE:FREQ=SECONDLY;COUNT=5000\r\nEND:VEVENT\r\n");
+  }
+  folder.event("hourly.ics", "BEGIN:VEVENT\r\nUID:hourly\r\nDTSTART;TZID=Europe/Berlin:20261101T003000\r\n"
+                             "DURATION:PT10M\r\nRRULE:FREQ=HOURLY\r\nEND:VEVENT\r\n");
+  folder.event("once.ics", "BEGIN:VEVENT\r\nUID:once\r\nDTSTART:20261102T100500Z\r\nEND:VEVENT\r\n");
+  const auto window = [](const char* from, const char* to) {
+    return std::string(R"({"v":1,"op":"events","from":")") + from + R"(","to":")" + to + R"("})";
+  };
+  const std::vector<std::string> asked = {
+      window("2026-11-01T00:00:00Z", "2026-12-02T00:00:00Z"),
+      window("2026-11-02T10:00:00Z", "2026-11-02T11:00:00Z"),  // inside, and full from what was kept
+      window("2026-11-02T10:30:00Z", "2026-11-02T12:00:00Z"),  // inside, but past what was kept
+      window("2026-11-15T00:00:00Z", "2026-11-16T00:00:00Z"),
+      window("2027-02-01T00:00:00Z", "2027-02-02T00:00:00Z"),
+  };
+  store::IcalStore first = cachedStore();
+  answerLine(first, asked[0]);
+  const store::ItemCache kept = loadCache(folder.calendars());
+  const store::CachedFile* entry = kept.find("work/every-second.ics");
+  ASSERT_NE(entry, nullptr);
+  std::vector<bridge::Event> events;
+  bool complete = true;
+  ASSERT_TRUE(store::decodeEvents(entry->records, entry->from, entry->to, events, complete));
+  EXPECT_EQ(events.size(), bridge::maxItems);
+  EXPECT_FALSE(complete);
+  expectSameAnswers("cold, then warm", folder.root(), asked);
+}
+
+// A reminders answer that takes longer than the bridge waits is given up on, and the bridge
+// ends while the reading goes on: what was read by then must be kept, or the next run
+// starts from nothing again and never answers.
+TEST_F(ItemCacheTest, AReadingThatTakesLongKeepsWhatItReadAsItGoes) {
+  for (const char* name : {"a", "b", "c", "d", "e"}) {
+    folder.todo(std::string(name) + ".ics", std::string("BEGIN:VTODO\r\nUID:") + name + "\r\nSUMMARY:Task " + name +
+                                                "\r\nEND:VTODO\r\n");
+  }
+  // Each reading of the clock comes five seconds after the one before.
+  auto clock = std::make_shared<system_clock::time_point>(system_clock::now() + 1min);
+  store::CacheSettings slow = settings([clock] { return *clock += 5s; });
+  const std::string kindFolder = folder.reminders();
+  store::CachedReading reading(slow, folder.root(), kindFolder, [&] { return store::icalCacheIdentity(kindFolder); },
+                               fixedNow());
+  std::promise<void> fourthReached, goOn;
+  std::shared_future<void> released = goOn.get_future().share();
+  int read = 0;
+  const store::CachedReading::ReadTodos readTodos = [&](const std::string& text, const store::ItemSource& source) {
+    if (++read == 4) {
+      fourthReached.set_value();
+      released.wait();  // as if the process ended here
+    }
+    const store::ParsedCalendar calendar = store::parseCalendar(text);
+    std::vector<store::FoundTodo> todos;
+    const auto places = store::todoPlaces(calendar.get(), source);
+    const auto reminders = store::remindersInCalendar(calendar.get(), source);
+    for (std::size_t i = 0; i < reminders.size(); ++i) todos.push_back({reminders[i], places[i]});
+    return todos;
+  };
+  std::thread reader([&] { store::remindersOfFiles(reading, store::itemPaths(kindFolder, std::nullopt), readTodos); });
+  fourthReached.get_future().wait();
+  const store::ItemCache kept = loadCache(kindFolder);
+  EXPECT_EQ(kept.size(), 3U);
+  for (const char* name : {"home/a.ics", "home/b.ics", "home/c.ics"}) EXPECT_NE(kept.find(name), nullptr) << name;
+  goOn.set_value();
+  reader.join();
+  EXPECT_EQ(loadCache(kindFolder).size(), 5U);
+  expectSameAnswers("after a slow reading");
+}
+
 // The bridge answers from the cache alone, without loading the module that parses files,
 // while the cache holds every file as it is; otherwise it needs the module.
 TEST_F(ItemCacheTest, TheBridgeAnswersAWarmCacheWithoutTheParsingModule) {
   writeVariedStore(folder);
-  store::IcalModuleLoader missingModule("");  // any call that needs it fails
+  store::StoreModuleLoader missingModule("");  // any call that needs it fails
   const auto bridgeStore = [&] {
     return store::LazyIcalStore(store::StoreRoot{folder.root()}, missingModule, settings(),
                                 store::besideExecutable(store::icalModuleFile).value_or(""), fixedNow);

@@ -155,5 +155,27 @@ TEST_F(ItemLimitsTest, RemindersPassOverAFileThatWouldCostTooMuch) {
   EXPECT_EQ(ask("complete", {{"id", "ordinary"}, {"done", true}})["ok"], true);
 }
 
+// Every to-do of the store is read for each reminders answer, within the time a fetch is
+// given; a to-do holds no attachments. Files between the two bounds are read as events
+// and passed over as to-dos.
+TEST_F(ItemLimitsTest, ToDosAreHeldToAQuarterOfTheSizeOfEvents) {
+  store::IcalStore defaults{store::StoreRoot{folder.root()}, fixedNow};
+  const auto askDefaults = [&](const std::string& op, Json fields) {
+    fields["v"] = 1;
+    fields["op"] = op;
+    return answer(defaults, fields, bridge::Timeouts{5s, 5s}, store::IcalTimeZones{});
+  };
+  const std::string notes = "DESCRIPTION:" + repeated("n", 60) + "\r\n" + repeated(" " + std::string(74, 'n') + "\r\n", 20000);
+  ASSERT_GT(notes.size(), store::ItemLimits{}.maxTodoFileBytes);
+  ASSERT_LT(notes.size(), store::ItemLimits{}.maxFileBytes);
+  folder.todo("big.ics", "BEGIN:VTODO\r\nUID:big\r\nSUMMARY:Big\r\n" + notes + "END:VTODO\r\n");
+  folder.todo("small.ics", "BEGIN:VTODO\r\nUID:small\r\nSUMMARY:Small\r\nEND:VTODO\r\n");
+  folder.event("big.ics", "BEGIN:VEVENT\r\nUID:big-event\r\nDTSTART:20260301T090000Z\r\n" + notes + "END:VEVENT\r\n");
+  EXPECT_EQ(idsOf(askDefaults("reminders", {})["reminders"]), std::vector<std::string>{"small"});
+  EXPECT_EQ(askDefaults("complete", {{"id", "big"}, {"done", true}})["ok"], false);
+  EXPECT_EQ(idsOf(askDefaults("events", {{"from", "2026-03-01T00:00:00Z"}, {"to", "2026-03-02T00:00:00Z"}})["events"]),
+            std::vector<std::string>{"big-event"});
+}
+
 }  // namespace
 }  // namespace halvik::testing

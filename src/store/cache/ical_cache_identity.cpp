@@ -5,7 +5,7 @@
 
 #include <libical/ical.h>
 
-#include "store/module/ical_module.h"
+#include "store/module/store_module.h"
 #include "store/module/module_file.h"
 #include "store/zones/system_zones.h"
 

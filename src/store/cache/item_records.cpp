@@ -107,8 +107,9 @@ bool overlapsWindow(Moment start, Moment end, Moment from, Moment to) {
   return end > from || (end == start && start >= from);
 }
 
-std::string encodeEvents(const std::vector<bridge::Event>& events) {
+std::string encodeEvents(const std::vector<bridge::Event>& events, bool complete) {
   RecordWriter w;
+  w.flag(complete);
   w.number(static_cast<std::int64_t>(events.size()));
   for (std::size_t i = 0; i < events.size(); ++i) {
     w.moment(events[i].start);
@@ -121,7 +122,13 @@ std::string encodeEvents(const std::vector<bridge::Event>& events) {
 }
 
 bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out) {
+  bool complete = true;
+  return decodeEvents(text, from, to, out, complete);
+}
+
+bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out, bool& complete) {
   RecordReader r(text);
+  complete = r.flag();
   const std::size_t count = r.count();
   // Most occurrences lie outside the window: a body is only passed over, without making
   // its strings, until an occurrence in the window needs it.

@@ -14,11 +14,16 @@ namespace halvik::store {
 // field, every absent value, every byte of every text. A cached copy must give the same
 // answers as reading the file again.
 
-std::string encodeEvents(const std::vector<bridge::Event>& events);
+// `complete`: the events are all the file has over the span they are kept for; else only
+// the earliest of them there (see FileEvents).
+std::string encodeEvents(const std::vector<bridge::Event>& events, bool complete = true);
 // Appends the written events that overlap [from, to), in their written order. False when
 // the text is not a whole list of events; `out` may then hold some of them.
 bool decodeEvents(std::string_view text, bridge::Moment from, bridge::Moment to,
                   std::vector<bridge::Event>& out);
+// The same, and whether they were written as complete.
+bool decodeEvents(std::string_view text, bridge::Moment from, bridge::Moment to,
+                  std::vector<bridge::Event>& out, bool& complete);
 
 // Whether an occurrence is part of the answer for [from, to): the rule the reading of item
 // files applies, so that occurrences kept for a wider span filter down to the same answer.

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "store/ical/ical_time.h"
-#include "store/ical/rule_expansion.h"
+#include "store/ical/used_lines.h"
 #include "text/valid_utf8.h"
 
 namespace halvik::store {
@@ -33,125 +33,6 @@ std::optional<StatedTime> timeOf(icalcomponent* component, icalproperty_kind kin
   return statedTime(icalcomponent_get_first_property(component, kind), calendar);
 }
 
-// How long each occurrence lasts: whole days for all-day events, else seconds.
-struct Span {
-  long long days = 0;
-  seconds length{0};
-};
-
-Span spanOf(icalcomponent* event, const StatedTime& start, icalcomponent* calendar) {
-  Span span;
-  if (auto end = timeOf(event, ICAL_DTEND_PROPERTY, calendar)) {
-    if (start.kind == StatedTime::Kind::date && end->kind == StatedTime::Kind::date) {
-      const auto days = sys_days(year_month_day(year(end->time.year), month(end->time.month), day(end->time.day))) -
-                        sys_days(year_month_day(year(start.time.year), month(start.time.month), day(start.time.day)));
-      span.days = std::max<long long>(days.count(), 0);
-    } else {
-      span.length = std::max(seconds(0), floor<seconds>(toMoment(*end) - toMoment(start)));
-    }
-    return span;
-  }
-  if (icalproperty* duration = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-    const icaldurationtype d = icalproperty_get_duration(duration);
-    if (start.kind == StatedTime::Kind::date) {
-      span.days = static_cast<long long>(d.weeks) * 7 + d.days;
-    } else {
-      span.length = seconds(std::max(icaldurationtype_as_int(d), 0));
-    }
-    return span;
-  }
-  // Without either, a day-long event lasts its day and a timed one takes no time.
-  if (start.kind == StatedTime::Kind::date) span.days = 1;
-  return span;
-}
-
-struct Occurrence {
-  Moment start, end;
-};
-
-Occurrence occurrence(const StatedTime& start, const Span& span) {
-  if (start.kind != StatedTime::Kind::date) {
-    const Moment at = toMoment(start);
-    return {at, at + span.length};
-  }
-  icaltimetype last = start.time;
-  icaltime_adjust(&last, static_cast<int>(span.days), 0, 0, 0);
-  return {toMoment(start), toMoment(withTime(start, last))};
-}
-
-bool overlaps(const Occurrence& o, Moment from, Moment to) {
-  if (o.start >= to) return false;
-  return o.end > from || (o.end == o.start && o.start >= from);
-}
-
-bridge::Event baseEvent(icalcomponent* event, const ItemSource& source, bool allDay) {
-  bridge::Event e;
-  icalproperty* uid = icalcomponent_get_first_property(event, ICAL_UID_PROPERTY);
-  if (uid != nullptr && icalproperty_get_uid(uid) != nullptr) {
-    e.eventIdentifier = text::toValidUtf8(icalproperty_get_uid(uid));
-  }
-  e.calendarItemIdentifier = itemIdentifier(event, source);
-  e.title = textOf(event, ICAL_SUMMARY_PROPERTY);
-  e.calendarIdentifier = source.calendarIdentifier;
-  e.allDay = allDay;
-  e.location = textOf(event, ICAL_LOCATION_PROPERTY);
-  e.url = textOf(event, ICAL_URL_PROPERTY);
-  return e;
-}
-
-// Start moments that the master's recurrence set yields, up to `to`.
-std::vector<StatedTime> recurrenceSet(icalcomponent* master, const StatedTime& start,
-                                      icalcomponent* calendar, Moment to, ExpansionBudget& budget) {
-  std::vector<StatedTime> starts{start};
-  // The start is the first occurrence of a rule: one that starts after the window has
-  // nothing in it, and expanding rules is costly.
-  const bool ruleReachesWindow = toMoment(start) < to;
-  for (icalproperty* rule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
-       ruleReachesWindow && rule != nullptr && !budget.overspent();
-       rule = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-    expandRule(icalproperty_get_rrule(rule), start, to, budget, starts);
-  }
-  for (icalproperty* rdate = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
-       rdate != nullptr && budget.spend(1);
-       rdate = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
-    if (auto stated = statedTime(rdate, calendar)) starts.push_back(*stated);
-  }
-  std::set<Moment> excluded;
-  for (icalproperty* exdate = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY);
-       exdate != nullptr && budget.spend(1);
-       exdate = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
-    if (auto stated = statedTime(exdate, calendar)) excluded.insert(toMoment(*stated));
-  }
-  std::set<Moment> seen;
-  std::vector<StatedTime> kept;
-  for (const StatedTime& s : starts) {
-    const Moment at = toMoment(s);
-    if (excluded.count(at) == 0 && seen.insert(at).second) kept.push_back(s);
-  }
-  return kept;
-}
-
-void addOccurrences(icalcomponent* master, const std::set<Moment>& overridden,
-                    icalcomponent* calendar, const ItemSource& source, Moment from, Moment to,
-                    ExpansionBudget& budget, std::vector<bridge::Event>& events) {
-  const auto start = timeOf(master, ICAL_DTSTART_PROPERTY, calendar);
-  if (!start) return;
-  const Span span = spanOf(master, *start, calendar);
-  const bool allDay = start->kind == StatedTime::Kind::date;
-  const bool recurs = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY) != nullptr ||
-                      icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY) != nullptr;
-  const std::vector<StatedTime> starts =
-      recurs ? recurrenceSet(master, *start, calendar, to, budget) : std::vector<StatedTime>{*start};
-  for (const StatedTime& s : starts) {
-    const Occurrence o = occurrence(s, span);
-    if (overridden.count(o.start) != 0 || !overlaps(o, from, to)) continue;
-    bridge::Event e = baseEvent(master, source, allDay);
-    e.start = o.start;
-    e.end = o.end;
-    events.push_back(std::move(e));
-  }
-}
-
 // Due components that name the moment the file states. A zoned time goes over as that
 // moment in UTC: the bridge knows zones only by their system names, and a TZID may name a
 // zone that only the file defines. The file keeps its own line until the due changes.
@@ -176,9 +57,9 @@ bridge::DueComponents dueComponents(const StatedTime& due) {
 }  // namespace
 
 ParsedCalendar parseCalendar(const std::string& fileText) {
-  icalcomponent* root = text::isValidUtf8(fileText)
-                           ? icalparser_parse_string(fileText.c_str())
-                           : icalparser_parse_string(text::toValidUtf8(fileText).c_str());
+  const std::string used = usedLines(fileText);
+  icalcomponent* root = text::isValidUtf8(used) ? icalparser_parse_string(used.c_str())
+                                                : icalparser_parse_string(text::toValidUtf8(used).c_str());
   if (root != nullptr && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT &&
       icalcomponent_isa(root) != ICAL_XROOT_COMPONENT) {
     // A bare VEVENT or VTODO: wrap it so that every file reads alike.
@@ -210,31 +91,19 @@ std::vector<TodoPlace> todoPlaces(icalcomponent* calendar, const ItemSource& sou
   return places;
 }
 
-std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
-                                            Moment from, Moment to, long maxExpansionSteps) {
-  return eventsWithinBudget(calendar, source, from, to, maxExpansionSteps).value_or(std::vector<bridge::Event>{});
-}
-
-std::optional<std::vector<bridge::Event>> eventsWithinBudget(icalcomponent* calendar, const ItemSource& source,
-                                                             Moment from, Moment to, long maxExpansionSteps) {
-  std::vector<bridge::Event> events;
-  ExpansionBudget budget(maxExpansionSteps);
-  // Overrides first: the instances they replace are left out of their master's expansion.
-  std::map<std::string, std::set<Moment>> overridden;
-  for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-       c != nullptr; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-    const auto recurrenceId = timeOf(c, ICAL_RECURRENCEID_PROPERTY, calendar);
-    if (!recurrenceId) continue;
-    overridden[itemIdentifier(c, source)].insert(toMoment(*recurrenceId));
-    addOccurrences(c, {}, calendar, source, from, to, budget, events);
+bridge::Event eventBody(icalcomponent* event, const ItemSource& source, bool allDay) {
+  bridge::Event e;
+  icalproperty* uid = icalcomponent_get_first_property(event, ICAL_UID_PROPERTY);
+  if (uid != nullptr && icalproperty_get_uid(uid) != nullptr) {
+    e.eventIdentifier = text::toValidUtf8(icalproperty_get_uid(uid));
   }
-  for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
-       c != nullptr; c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-    if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) != nullptr) continue;
-    addOccurrences(c, overridden[itemIdentifier(c, source)], calendar, source, from, to, budget, events);
-  }
-  if (budget.overspent()) return std::nullopt;
-  return events;
+  e.calendarItemIdentifier = itemIdentifier(event, source);
+  e.title = textOf(event, ICAL_SUMMARY_PROPERTY);
+  e.calendarIdentifier = source.calendarIdentifier;
+  e.allDay = allDay;
+  e.location = textOf(event, ICAL_LOCATION_PROPERTY);
+  e.url = textOf(event, ICAL_URL_PROPERTY);
+  return e;
 }
 
 std::vector<bridge::Reminder> remindersInCalendar(icalcomponent* calendar,

@@ -9,29 +9,21 @@
 #include <libical/ical.h>
 
 #include "bridge/store_types.h"
-#include "store/vdir/item_reading.h"
+#include "store/ical/event_occurrences.h"
 #include "store/ical/todo_place.h"
+#include "store/vdir/item_reading.h"
 
 namespace halvik::store {
 
 // A parsed iCalendar text, freed with it.
 using ParsedCalendar = std::unique_ptr<icalcomponent, void (*)(icalcomponent*)>;
 
-// Parses file text made valid UTF-8 first, so one bad byte costs at most a character; none
-// when the text holds no calendar.
+// Parses the lines of file text that reading uses (see usedLines), made valid UTF-8 first
+// so that one bad byte costs at most a character; none when the text holds no calendar.
 ParsedCalendar parseCalendar(const std::string& fileText);
 
-// Every occurrence of the file's events that overlaps [from, to): recurrences expanded
-// (RRULE, RDATE, EXDATE) and instances replaced by their RECURRENCE-ID overrides. None at
-// all when expanding the file's recurrences would take more than `maxExpansionSteps`.
-std::vector<bridge::Event> eventsInCalendar(icalcomponent* calendar, const ItemSource& source,
-                                            bridge::Moment from, bridge::Moment to,
-                                            long maxExpansionSteps);
-// The same, but none rather than no events when the expansion is over budget: over a wider
-// span a file may cost more steps than over a narrower one.
-std::optional<std::vector<bridge::Event>> eventsWithinBudget(icalcomponent* calendar, const ItemSource& source,
-                                                             bridge::Moment from, bridge::Moment to,
-                                                             long maxExpansionSteps);
+// An event's own fields, without its times: the same for all its occurrences.
+bridge::Event eventBody(icalcomponent* event, const ItemSource& source, bool allDay);
 
 // The file's to-dos. Alarms carry their position among the to-do's VALARMs as store key;
 // an alarm whose trigger cannot be read is left out, but still counts for the positions.

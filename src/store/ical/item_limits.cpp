@@ -2,30 +2,13 @@
 #include "store/ical/item_limits.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
-#include <string>
+#include <string_view>
+
+#include "store/ical/unfolded_start.h"
 
 namespace halvik::store {
 namespace {
-
-// The first `length` characters of the logical line starting at `at`, upper-cased, with
-// folds (a line break followed by a space or tab) taken out as the parser does.
-std::string unfoldedStart(std::string_view text, std::size_t at, std::size_t length) {
-  std::string start;
-  while (at < text.size() && start.size() < length) {
-    const char c = text[at];
-    if (c == '\r' || c == '\n') {
-      std::size_t next = at + (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1);
-      if (next >= text.size() || (text[next] != ' ' && text[next] != '\t')) break;
-      at = next + 1;
-      continue;
-    }
-    start += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    ++at;
-  }
-  return start;
-}
 
 template <std::size_t N>
 int valueCount(const short (&values)[N]) {
@@ -76,7 +59,8 @@ bool textWithinLimits(std::string_view text, const ItemLimits& limits) {
     if (end == std::string_view::npos) end = text.size();
     if (end - at > limits.maxLineBytes) return false;
     if (text[at] != ' ' && text[at] != '\t') {
-      const std::string start = unfoldedStart(text, at, 6);
+      char chars[6];
+      const std::string_view start(chars, unfoldedStart(text, at, chars, sizeof chars));
       if (start.starts_with("BEGIN:") && ++depth > limits.maxNesting) return false;
       if (start.starts_with("END:")) depth = std::max(depth - 1, 0);
     }

@@ -65,10 +65,15 @@ void* loadModuleEntry(const std::string& path, const char* entry) {
   if (fd < 0) return nullptr;
   // The loader reads the very file checked above through its descriptor.
   const std::string opened = "/proc/self/fd/" + std::to_string(fd);
-  void* found = nullptr;
-  if (void* handle = ::dlopen(opened.c_str(), RTLD_LAZY | RTLD_LOCAL)) found = ::dlsym(handle, entry);
-  ::close(fd);
-  return found;
+  void* handle = ::dlopen(opened.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (handle == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  // A loaded module stays for the life of the process, and so does its descriptor: the
+  // loader knows a module by the name it was opened under, so a second module opened under
+  // a reused descriptor number would be taken for the first.
+  return ::dlsym(handle, entry);
 }
 
 }  // namespace halvik::store

@@ -7,9 +7,10 @@
 #include <memory>
 
 #include "shared/stable_hash.h"
-#include "store/ical/event_prefilter.h"
-#include "store/vdir/item_files.h"
 #include "store/cache/item_records.h"
+#include "store/ical/event_prefilter.h"
+#include "store/vdir/earliest_events.h"
+#include "store/vdir/item_files.h"
 
 namespace halvik::store {
 namespace {
@@ -69,10 +70,17 @@ std::optional<CacheSettings> CacheSettings::fromEnvironment() {
 CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const std::string& storeRoot,
                              const std::string& kindFolder, const std::function<CacheIdentity()>& identity,
                              Moment now, std::size_t maxFileBytes)
-    : kindFolder_(kindFolder), cache_(settings ? identity() : CacheIdentity{}), now_(now), maxFileBytes_(maxFileBytes) {
+    : kindFolder_(kindFolder),
+      identity_(settings ? identity() : CacheIdentity{}),
+      cache_(identity_),
+      now_(now),
+      maxFileBytes_(maxFileBytes) {
   if (!settings) return;
-  later_ = settings->later;
   start_ = settings->now();
+  clock_ = settings->now;
+  keepProgressEvery_ = settings->keepProgressEvery;
+  later_ = settings->later;
+  lastKept_ = start_;
   folder_ = CacheFolder::open(settings->folder, storeRoot);
   if (!folder_) return;
   fileName_ = fileNameFor(kindFolder);
@@ -97,10 +105,27 @@ void CachedReading::learn(const std::string& path, std::optional<FileKey> key, M
   if (key && !settled(*key)) key.reset();
   std::lock_guard guard(learnedLock_);
   learned_.push_back({std::string(nameOf(path)), key, from, to, key ? std::move(records) : std::string()});
+  if (const auto now = clock_(); now - lastKept_ >= keepProgressEvery_) {
+    keepProgress();
+    lastKept_ = now;
+  }
+}
+
+void CachedReading::keepProgress() {
+  ItemCache kept(identity_);
+  kept.reserve(cache_.size() + learned_.size());
+  cache_.forEach([&](std::string_view name, const CachedFile& file) {
+    kept.put(std::string(name), file.key, file.from, file.to, std::string(file.records));
+  });
+  for (const Learned& file : learned_) {
+    if (file.key) kept.put(file.name, *file.key, file.from, file.to, file.records);
+    else kept.erase(file.name);
+  }
+  if (kept.writable()) folder_->replace(fileName_, kept.text());
 }
 
 std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& item, Moment from, Moment to,
-                                                                const ReadEvents& read) {
+                                                                const ReadEvents& read, std::size_t maxEvents) {
   const std::string& path = item.path;
   std::vector<bridge::Event> events;
   const CachedFile* entry = folder_ ? cache_.visit(nameOf(path)) : nullptr;
@@ -108,7 +133,11 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
   if (entry) {
     if (const auto key = fileKeyOf(stampOf(item)); key && entry->key == *key) {
       const Span span{entry->from, entry->to};
-      if (span.holds(from, to) && decodeEvents(entry->records, from, to, events)) {
+      bool complete = true;
+      // Records of only the earliest events over their span answer a window inside it
+      // when they hold as many there as an answer can: any event not kept starts later.
+      if (span.holds(from, to) && decodeEvents(entry->records, from, to, events, complete) &&
+          (complete || events.size() >= maxEvents)) {
         ++reused_;
         return events;
       }
@@ -138,23 +167,26 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
     }
     return events;
   }
-  Span horizon = key && seenBefore ? horizonFor(from, to) : window;
+  Span kept = key && seenBefore ? horizonFor(from, to) : window;
   const ItemSource source = sourceOf(item);
-  auto all = read(file->text, source, horizon.from, horizon.to);
-  if (!all && !(horizon.from == from && horizon.to == to)) {
-    // Past the limits over the horizon, perhaps not over the window alone.
-    horizon = window;
-    all = read(file->text, source, from, to);
+  std::optional<FileEvents> found;
+  if (!(kept.from == from && kept.to == to)) {
+    // Past the limits over the horizon (perhaps not over the window alone), or with more
+    // events there than are worth keeping: kept for the window asked only.
+    found = read(file->text, source, kept.from, kept.to, std::max(maxKeptOccurrences, maxEvents));
+    if (!found || !found->complete) found.reset();
   }
-  if (!all) all.emplace();
-  for (const bridge::Event& e : *all) {
+  if (!found) {
+    kept = window;
+    found = read(file->text, source, from, to, maxEvents);
+  }
+  if (!found) found.emplace();
+  for (const bridge::Event& e : found->events) {
     if (overlapsWindow(*e.start, *e.end, from, to)) events.push_back(e);
   }
-  const bool keepAll = all->size() <= maxKeptOccurrences;
-  const Span kept = keepAll ? horizon : window;
   // A glance far from the present leaves the records for the present in place.
   if (key && !(keepsThePresent && !kept.holds(now_, now_))) {
-    learn(path, key, kept.from, kept.to, encodeEvents(keepAll ? *all : events));
+    learn(path, key, kept.from, kept.to, encodeEvents(found->events, found->complete));
   }
   return events;
 }
@@ -247,16 +279,20 @@ void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice) 
 std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
                                                         const bridge::CalendarStore::CalendarChoice& choice,
                                                         Moment from, Moment to,
-                                                        const CachedReading::ReadEvents& read) {
+                                                        const CachedReading::ReadEvents& read, std::size_t maxEvents) {
   if (read) reading.expectFiles(paths.size());
-  auto events = collectFromItemFiles<bridge::Event>(paths, [&](const ItemPath& item, std::vector<bridge::Event>& out) {
-    auto found = reading.events(item, from, to, read);
-    if (!found) return false;
-    std::move(found->begin(), found->end(), std::back_inserter(out));
-    return true;
+  EarliestEvents earliest(maxEvents);
+  std::atomic<bool> gaveUp{false};
+  shareOut(paths.size(), readerThreads(paths.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end && !gaveUp.load(std::memory_order_relaxed); ++i) {
+      auto found = reading.events(paths[i], from, to, read, maxEvents);
+      if (!found) gaveUp = true;
+      else earliest.add(i, std::move(*found));
+    }
   });
-  if (events) reading.finish(choice);
-  return events;
+  if (gaveUp) return std::nullopt;
+  reading.finish(choice);
+  return earliest.take();
 }
 
 std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,

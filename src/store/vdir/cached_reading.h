@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "bridge/calendar_store.h"
+#include "bridge/limits.h"
 #include "shared/later_work.h"
 #include "store/cache/cache_folder.h"
 #include "store/cache/cache_identity.h"
 #include "store/cache/item_cache.h"
+#include "store/vdir/file_events.h"
 #include "store/vdir/item_reading.h"
 #include "store/vdir/reminder_identifiers.h"
 
@@ -27,8 +29,13 @@ struct CacheSettings {
   // kept, since a second change in the same tick of the file system's clock could leave
   // its key as it was.
   std::function<std::chrono::system_clock::time_point()> now = std::chrono::system_clock::now;
-  // Where the work of keeping what a run learned goes: at once when empty. The bridge has it
-  // done once the answer is out, so that a run that learned much ends no later for it.
+  // How often a reading that takes long keeps what it has read so far: a reminders search
+  // is given 15 s, and a bridge that gives up on it ends at once. Kept every few seconds,
+  // the next run goes on from there; kept well inside those 15 s, it is rarely cut off half
+  // written (and a cache cut off is only a temporary file left unrenamed).
+  std::chrono::milliseconds keepProgressEvery{4000};
+  // Where the work of keeping what a whole run learned goes: at once when empty. The bridge
+  // has it done once the answer is out, so that a run that learned much ends no later for it.
   LaterWork later = {};
 
   // The user's cache folder; none when the environment names none.
@@ -42,10 +49,12 @@ struct CacheSettings {
 // `finish` runs once after them.
 class CachedReading {
  public:
-  // A file's events that overlap [from, to), from its text; none when the file is past the
-  // store's limits for that span (a wider span may cost more than a narrower one).
-  using ReadEvents = std::function<std::optional<std::vector<bridge::Event>>(
-      const std::string& text, const ItemSource& source, bridge::Moment from, bridge::Moment to)>;
+  // A file's earliest `maxEvents` events that overlap [from, to), from its text (see
+  // FileEvents); none when the file is past the store's limits for that span (a wider span
+  // may cost more than a narrower one).
+  using ReadEvents = std::function<std::optional<FileEvents>(const std::string& text, const ItemSource& source,
+                                                             bridge::Moment from, bridge::Moment to,
+                                                             std::size_t maxEvents)>;
   // A file's to-dos with their places, from its text.
   using ReadTodos = std::function<std::vector<FoundTodo>(const std::string& text, const ItemSource& source)>;
 
@@ -56,20 +65,22 @@ class CachedReading {
                 const std::string& kindFolder, const std::function<CacheIdentity()>& identity,
                 bridge::Moment now, std::size_t maxFileBytes = std::numeric_limits<std::size_t>::max());
 
-  // The file's events that overlap [from, to). None when the cache does not hold them and
-  // there is no `read` (a reader that answers only from the cache).
+  // The file's events that overlap [from, to): all of them, or at least its earliest
+  // `maxEvents` (by start, then in the file's order), in the file's order. None when the
+  // cache does not hold them and there is no `read` (a reader that answers only from the
+  // cache).
   std::optional<std::vector<bridge::Event>> events(const ItemPath& item, bridge::Moment from, bridge::Moment to,
-                                                   const ReadEvents& read);
+                                                   const ReadEvents& read, std::size_t maxEvents);
   // Adds the file's to-dos, all of them, to `out`; false, with `out` as it was, as for
   // events.
   bool todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out);
 
+  // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
+  void expectFiles(std::size_t files);
+
   // Whether a cache that an earlier run kept is at hand: without one, a reader that answers
   // only from the cache cannot answer.
   bool hasKeptCache() const { return cache_.adopted(); }
-
-  // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
-  void expectFiles(std::size_t files);
 
   // Keeps what this run learned, if anything, once every file of the collections it read
   // (all of them when `choice` is none) went through it: the cache then holds exactly those
@@ -80,6 +91,9 @@ class CachedReading {
  private:
   std::string_view nameOf(const std::string& path) const;
   bool settled(const FileKey& key) const;
+  // Writes the cache as it was found with what this run learned so far; called with
+  // learnedLock_ held, while other threads may still read cache_.
+  void keepProgress();
   // Records what a miss found: the file's records, or none to forget the file.
   void learn(const std::string& path, std::optional<FileKey> key, bridge::Moment from = {},
              bridge::Moment to = {}, std::string records = {});
@@ -88,10 +102,14 @@ class CachedReading {
   std::string kindFolder_;
   std::optional<CacheFolder> folder_;
   std::string fileName_;
+  CacheIdentity identity_;
   ItemCache cache_;
   bridge::Moment now_;
   std::size_t maxFileBytes_;
   std::chrono::system_clock::time_point start_;
+  std::function<std::chrono::system_clock::time_point()> clock_;
+  std::chrono::milliseconds keepProgressEvery_{0};
+  std::chrono::system_clock::time_point lastKept_;
   std::atomic<std::size_t> reused_{0};
   struct Learned {
     std::string name;
@@ -105,13 +123,14 @@ class CachedReading {
   struct Keeping;
 };
 
-// Every event of `paths` that overlaps [from, to), in their order, through `reading`, which
-// is then finished; none as soon as one file is not held by the cache and there is no
-// `read`.
+// The earliest `maxEvents` events of `paths` that overlap [from, to) (see EarliestEvents),
+// in the files' order, through `reading`, which is then finished; none as soon as one file
+// is not held by the cache and there is no `read`.
 std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
                                                         const bridge::CalendarStore::CalendarChoice& choice,
                                                         bridge::Moment from, bridge::Moment to,
-                                                        const CachedReading::ReadEvents& read);
+                                                        const CachedReading::ReadEvents& read,
+                                                        std::size_t maxEvents = bridge::maxItems);
 
 // Every reminder of the whole store, with their identifiers given (see giveIdentifiers);
 // none as for events.

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The one symbol the iCalendar store's module exports; everything else in it stays hidden,
 // so that it neither clashes with the bridge's own copies nor costs the loader lookups.
-#include "store/module/ical_module.h"
+#include "store/module/store_module.h"
 #include "store/vdir/ical_store.h"
 #include "store/zones/ical_time_zones.h"
 
-extern "C" __attribute__((visibility("default"))) halvik::store::IcalModule halvik_ical_module(
+extern "C" __attribute__((visibility("default"))) halvik::store::StoreModule halvik_store_module(
     const halvik::LaterWork& later) {
   using namespace halvik::store;
   // Never destroyed: the bridge ends without exit-time destructors, and a reminder search
@@ -17,5 +17,5 @@ extern "C" __attribute__((visibility("default"))) halvik::store::IcalModule halv
                          std::move(cache));
   }();
   static const IcalTimeZones* const zones = new IcalTimeZones();
-  return {store, zones};
+  return {store, zones, nullptr};
 }

@@ -66,8 +66,9 @@ std::vector<FoundTodo> todosIn(icalcomponent* calendar, const ItemSource& source
 // object and the operation that started it. Every list is read, chosen or not: whether a
 // reminder shares its identity with another decides its identifier, and that must not
 // depend on the lists asked for.
-RemindersReading readReminders(StoreRoot root, ItemLimits limits, std::optional<CacheSettings> cache,
+RemindersReading readReminders(StoreRoot root, ItemLimits storeLimits, std::optional<CacheSettings> cache,
                                bridge::Moment now) {
+  const ItemLimits limits = storeLimits.forTodos();
   std::promise<std::vector<FoundTodo>> promise;
   RemindersReading reading = promise.get_future().share();
   std::thread([root = std::move(root), limits, cache = std::move(cache), now, promise = std::move(promise)]() mutable {
@@ -132,7 +133,7 @@ std::optional<IcalStore::ReadReminder> IcalStore::findReminder(const std::string
       }
     };
     for (const ItemPath& item : paths) {
-      visitItemFile(item, match, limits_);
+      visitItemFile(item, match, limits_.forTodos());
       if (found) break;
     }
   };
@@ -177,10 +178,10 @@ std::vector<bridge::Event> IcalStore::events(bridge::Moment from, bridge::Moment
   CachedReading cached(cache_, root_.path, kindFolder, [&] { return icalCacheIdentity(kindFolder); }, clock_(),
                        limits_.maxFileBytes);
   const CachedReading::ReadEvents read = [&](const std::string& text, const ItemSource& source, bridge::Moment f,
-                                             bridge::Moment t) -> std::optional<std::vector<bridge::Event>> {
+                                             bridge::Moment t, std::size_t maxEvents) -> std::optional<FileEvents> {
     const ParsedCalendar calendar = parsedWithinLimits(text, limits_);
-    if (!calendar) return std::vector<bridge::Event>{};
-    return eventsWithinBudget(calendar.get(), source, f, t, limits_.maxExpansionSteps);
+    if (!calendar) return FileEvents{};
+    return eventsWithinBudget(calendar.get(), source, f, t, limits_, maxEvents);
   };
   return std::move(*eventsOfFiles(cached, paths, calendars, from, to, read));
 }
@@ -227,8 +228,9 @@ bool IcalStore::saveReminder(bridge::Reminder& reminder) {
 std::optional<bridge::Reminder> IcalStore::saveOverLatest(const ReadReminder& before,
                                                           const bridge::Reminder& after) {
   // The newer version is held to the same limits as any file read.
-  const auto latest = readItemFile(before.file.path, limits_.maxFileBytes);
-  if (!latest || !textWithinLimits(latest->text, limits_)) return std::nullopt;
+  const ItemLimits limits = limits_.forTodos();
+  const auto latest = readItemFile(before.file.path, limits.maxFileBytes);
+  if (!latest || !textWithinLimits(latest->text, limits)) return std::nullopt;
   std::optional<bridge::Reminder> current;
   if (latest->stamp == before.file.stamp) {
     current = before.reminder;

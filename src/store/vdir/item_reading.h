@@ -62,30 +62,40 @@ std::vector<ItemPath> itemPaths(const std::string& kindFolder, const bridge::Cal
 std::string stemOf(const std::string& path);
 ItemSource sourceOf(const ItemPath& item);
 
+// How many threads read `files` item files at once: each file stands alone, and reading
+// and parsing them is where the time goes; but a thread costs more than a few files.
+inline std::size_t readerThreads(std::size_t files) {
+  constexpr std::size_t filesPerWorker = 256;
+  return std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), files / filesPerWorker), 1, 8);
+}
+
+// Runs `work(worker, begin, end)` for `workers` equal shares of [0, files) at once, the
+// first on the calling thread.
+template <typename Work>
+void shareOut(std::size_t files, std::size_t workers, Work work) {
+  const auto run = [&](std::size_t w) { work(w, files * w / workers, files * (w + 1) / workers); };
+  std::vector<std::thread> helpers;
+  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(run, w);
+  run(0);
+  for (std::thread& t : helpers) t.join();
+}
+
 // What `read(item, out)` gathers from every file of `paths`, in their order; none as soon
-// as one `read` returns false. Files are read on several threads at once: each stands alone,
-// and reading and parsing them is where the time goes.
+// as one `read` returns false.
 template <typename Item, typename Read>
 std::optional<std::vector<Item>> collectFromItemFiles(const std::vector<ItemPath>& paths, Read read) {
-  constexpr std::size_t filesPerWorker = 256;
-  const std::size_t workers = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), paths.size() / filesPerWorker), 1, 8);
+  const std::size_t workers = readerThreads(paths.size());
   // Most files hold one item: the first part has room for all of them, so that the others
   // join it without moving it, and no item is moved twice.
   std::vector<std::vector<Item>> parts(workers);
   parts[0].reserve(paths.size());
   for (std::size_t w = 1; w < workers; ++w) parts[w].reserve(paths.size() / workers + 1);
   std::atomic<bool> gaveUp{false};
-  const auto work = [&](std::size_t worker) {
-    const std::size_t begin = paths.size() * worker / workers, end = paths.size() * (worker + 1) / workers;
+  shareOut(paths.size(), workers, [&](std::size_t worker, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end && !gaveUp.load(std::memory_order_relaxed); ++i) {
       if (!read(paths[i], parts[worker])) gaveUp = true;
     }
-  };
-  std::vector<std::thread> helpers;
-  for (std::size_t w = 1; w < workers; ++w) helpers.emplace_back(work, w);
-  work(0);
-  for (std::thread& t : helpers) t.join();
+  });
   if (gaveUp) return std::nullopt;
   std::vector<Item>& all = parts[0];
   for (std::size_t w = 1; w < workers; ++w) std::move(parts[w].begin(), parts[w].end(), std::back_inserter(all));

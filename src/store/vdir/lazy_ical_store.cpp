@@ -7,31 +7,16 @@
 #include "bridge/failure.h"
 #include "bridge/messages.h"
 #include "store/vdir/folder_access.h"
-#include "store/module/module_file.h"
 
 namespace halvik::store {
 
-IcalModuleLoader::IcalModuleLoader(std::string path, LaterWork later)
-    : path_(std::move(path)), later_(std::move(later)) {}
-
-const IcalModule* IcalModuleLoader::module() {
-  std::call_once(once_, [this] {
-    if (path_.empty()) return;
-    if (auto entry = reinterpret_cast<IcalModuleEntry>(loadModuleEntry(path_, icalModuleEntry))) {
-      module_ = entry(later_);
-      loaded_ = true;
-    }
-  });
-  return loaded_ ? &module_ : nullptr;
-}
-
-LazyIcalStore::LazyIcalStore(StoreRoot root, IcalModuleLoader& loader, std::optional<CacheSettings> cache,
+LazyIcalStore::LazyIcalStore(StoreRoot root, StoreModuleLoader& loader, std::optional<CacheSettings> cache,
                              std::string moduleFile, Clock clock)
     : root_(std::move(root)), loader_(loader), cache_(std::move(cache)), moduleFile_(std::move(moduleFile)),
       clock_(std::move(clock)) {}
 
 bridge::CalendarStore& LazyIcalStore::loaded() {
-  const IcalModule* module = loader_.module();
+  const StoreModule* module = loader_.module();
   if (module == nullptr) bridge::fail(bridge::messages::failed, bridge::messages::storeMissing);
   return *module->store;
 }
@@ -110,13 +95,6 @@ void LazyIcalStore::fetchCompletedReminders(bridge::Moment since, const Calendar
 bool LazyIcalStore::saveReminder(bridge::Reminder& reminder) {
   lastReading_.reset();
   return loaded().saveReminder(reminder);
-}
-
-std::optional<bridge::Moment> LazyTimeZones::momentAt(const std::string& name,
-                                                      const bridge::WallClock& time) const {
-  const IcalModule* module = loader_.module();
-  if (module == nullptr) return std::nullopt;
-  return module->zones->momentAt(name, time);
 }
 
 }  // namespace halvik::store

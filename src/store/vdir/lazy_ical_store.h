@@ -2,39 +2,15 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include "bridge/calendar_store.h"
-#include "bridge/time_zones.h"
 #include "store/vdir/cached_reading.h"
-#include "store/module/ical_module.h"
+#include "store/module/module_loader.h"
 #include "store/vdir/reminder_search.h"
 #include "store/vdir/vdir.h"
 
 namespace halvik::store {
-
-// The iCalendar store's module, loaded from `path` the first time anything asks for it.
-class IcalModuleLoader {
- public:
-  // The module's store hands the work of keeping its cache to `later`.
-  explicit IcalModuleLoader(std::string path, LaterWork later = {});
-  IcalModuleLoader(const IcalModuleLoader&) = delete;
-  IcalModuleLoader& operator=(const IcalModuleLoader&) = delete;
-
-  // The module, or null when it could not be loaded (see loadModuleEntry). Safe to call
-  // from several threads; only the first call loads.
-  const IcalModule* module();
-  // The module's file, loaded or not.
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  LaterWork later_;
-  std::once_flag once_;
-  IcalModule module_{};
-  bool loaded_ = false;
-};
 
 // The iCalendar store as the shipped bridge runs it. Access words and the collections come
 // straight from the folders, as the full store gives them. Events and reminders come from
@@ -46,7 +22,7 @@ class LazyIcalStore : public bridge::CalendarStore {
  public:
   using Clock = std::function<bridge::Moment()>;
   // `moduleFile` is the module that `loader` loads, whose readings the cache must hold.
-  LazyIcalStore(StoreRoot root, IcalModuleLoader& loader, std::optional<CacheSettings> cache,
+  LazyIcalStore(StoreRoot root, StoreModuleLoader& loader, std::optional<CacheSettings> cache,
                 std::string moduleFile, Clock clock);
 
   int authorizationStatus(bridge::EntityType type) override;
@@ -68,22 +44,11 @@ class LazyIcalStore : public bridge::CalendarStore {
   CachedReading cachedReading(bridge::EntityType type);
 
   StoreRoot root_;
-  IcalModuleLoader& loader_;
+  StoreModuleLoader& loader_;
   std::optional<CacheSettings> cache_;
   std::string moduleFile_;
   Clock clock_;
   std::optional<RemindersReading> lastReading_;  // see fetchIncompleteReminders
-};
-
-// The system's time zones from the same module; none known when it cannot be loaded.
-class LazyTimeZones : public bridge::TimeZones {
- public:
-  explicit LazyTimeZones(IcalModuleLoader& loader) : loader_(loader) {}
-  std::optional<bridge::Moment> momentAt(const std::string& name,
-                                         const bridge::WallClock& time) const override;
-
- private:
-  IcalModuleLoader& loader_;
 };
 
 }  // namespace halvik::store

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <vector>
+
+#include "bridge/store_types.h"
+
+namespace halvik::store {
+
+// The earliest events of a whole store, at most `limit`, gathered file by file from
+// several threads: by start, then in the store's order of files, then in each file's own
+// order. Those are the events the events operation answers with, in the order it would
+// put them, however many the store holds; no more than `limit` are held at any time.
+class EarliestEvents {
+ public:
+  explicit EarliestEvents(std::size_t limit) : limit_(limit) {}
+
+  // A file's events, in its own order; `file` is its place in the store's order.
+  void add(std::size_t file, std::vector<bridge::Event> events);
+
+  // Those held, in the store's order: files in order, each file's in its own.
+  std::vector<bridge::Event> take();
+
+ private:
+  struct Held {
+    bridge::Moment start;
+    std::size_t file, place;
+    bridge::Event event;
+  };
+  static bool earlier(const Held& a, const Held& b);
+
+  std::size_t limit_;
+  std::mutex lock_;
+  std::vector<Held> heap_;  // the latest on top
+};
+
+}  // namespace halvik::store
