@@ -59,6 +59,10 @@ CONF
   warm="env XDG_DATA_HOME=$store XDG_CACHE_HOME=$store/cache $bridge"
   first="env XDG_DATA_HOME=$store XDG_CACHE_HOME=$store/first $bridge"
   uncached="env -u HOME -u XDG_CACHE_HOME XDG_DATA_HOME=$store $bridge"
+  # The bridge writes its cache after it ends, in a process of its own that holds a lock on
+  # the cache folder meanwhile: a timed run waits for the last one's write, which would
+  # otherwise share the machine with it.
+  settled="$here/wait_for_cache_writes.sh $store"
   $warm < "$store/events.json" > /dev/null
   $warm < "$store/reminders.json" > /dev/null
   peers=()
@@ -80,8 +84,8 @@ CONF
     # Each command has its own preparation: only the first run starts from an empty cache.
     hyperfine --warmup 2 --min-runs "${RUNS:-10}" --style basic --export-markdown "$work/$request-$n.md" \
       -p true -n "bridge $request, warm cache" "$warm < $store/$request.json" \
-      -p "rm -rf $store/first" -n "bridge $request, first run" "$first < $store/$request.json" \
-      -p "touch $(find "$root/$kind" -name '*.ics' | sort | head -n 1)" \
+      -p "$settled first; rm -rf $store/first" -n "bridge $request, first run" "$first < $store/$request.json" \
+      -p "$settled cache; touch $(find "$root/$kind" -name '*.ics' | sort | head -n 1)" \
       -n "bridge $request, warm cache, one file just changed" "$warm < $store/$request.json" \
       -p true -n "bridge $request, no cache" "$uncached < $store/$request.json" \
       -p true -n "du (start + stat of every file)" "du -s $root/$kind" \

@@ -21,6 +21,7 @@ struct ProcessResult {
   std::string out, err;
   int exitStatus = -1;  // -1: killed by a signal or still running at the limit
   long peakKilobytes = 0;  // the most memory the program held at once, mapped files included
+  bool outputsEnded = false;  // both outputs came to their end before the limit
 };
 
 // Runs a program with `input` on its standard input. With `keepInputOpen` the input is not
@@ -82,6 +83,7 @@ inline ProcessResult runProcess(const std::vector<std::string>& argv, const std:
       else if (n < 0 && errno != EAGAIN) written = input.size();
     }
   }
+  result.outputsEnded = openOutputs == 0;
   if (inputOpen) close(in[1]);
   for (int fd : {out[0], err[0]}) if (fd >= 0) close(fd);
   int status = 0;

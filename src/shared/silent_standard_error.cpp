@@ -18,10 +18,15 @@
 #endif
 
 namespace halvik {
+namespace {
+
+[[maybe_unused]] int reports = -1;
+
+}  // namespace
 
 void silenceStandardError() {
 #ifdef HALVIK_SANITIZED
-  const int reports = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  reports = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (reports >= 0) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(reports)));
 #endif
   // Opened where standard error was closed, or where standard input or output was, the
@@ -30,6 +35,15 @@ void silenceStandardError() {
   if (null < 0 || null == STDERR_FILENO) return;
   dup2(null, STDERR_FILENO);
   if (null > STDERR_FILENO) close(null);
+}
+
+void releaseStandardErrorCopy() {
+#ifdef HALVIK_SANITIZED
+  if (reports < 0) return;
+  __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<std::intptr_t>(STDERR_FILENO)));
+  close(reports);
+  reports = -1;
+#endif
 }
 
 }  // namespace halvik

@@ -10,4 +10,9 @@ namespace halvik {
 // went, so that a test can see them.
 void silenceStandardError();
 
+// Lets go of where standard error went, which the sanitizers' reports keep: a process that
+// outlives this one must not hold it, or whoever reads it would wait for that process too.
+// Its reports then go to its own standard error.
+void releaseStandardErrorCopy();
+
 }  // namespace halvik

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "bridge/calendar_store.h"
@@ -13,5 +14,9 @@ std::unique_ptr<bridge::CalendarStore> makeDefaultStore();
 
 // The time-zone rules of this platform.
 std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones();
+
+// What the store left to be done once the answer is out, as one piece of work (see
+// runDetached); empty when nothing is left.
+std::function<void()> takeWorkAfterAnswer();
 
 }  // namespace halvik::store

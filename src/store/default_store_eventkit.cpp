@@ -13,4 +13,7 @@ std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() {
   return std::make_unique<FoundationTimeZones>();
 }
 
+// The platform's store keeps nothing of its own between runs.
+std::function<void()> takeWorkAfterAnswer() { return {}; }
+
 }  // namespace halvik::store

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "shared/later_work.h"
 #include "store/default_store.h"
 #include "store/module/module_file.h"
 #include "store/module/module_loader.h"
@@ -16,9 +17,16 @@
 namespace halvik::store {
 namespace {
 
+// Keeping the cache, by the bridge's own reader or by the module's, waits for the answer.
+WorkAfterAnswer& workAfterAnswer() {
+  static WorkAfterAnswer* const work = new WorkAfterAnswer;
+  return *work;
+}
+
 // Each module is loaded at most once, and the store and the time zones share it.
 StoreModuleLoader& icalModule() {
-  static StoreModuleLoader* const loader = new StoreModuleLoader(besideExecutable(icalModuleFile).value_or(""));
+  static StoreModuleLoader* const loader =
+      new StoreModuleLoader(besideExecutable(icalModuleFile).value_or(""), workAfterAnswer().adder());
   return *loader;
 }
 
@@ -66,12 +74,15 @@ std::unique_ptr<bridge::CalendarStore> makeDefaultStore() {
   tuneAllocatorForOneShotRun();
   if (chosenStore() == StoreKind::calendarService) return std::make_unique<ModuleStore>(calendarServiceModule());
   StoreModuleLoader& ical = icalModule();
-  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), ical, CacheSettings::fromEnvironment(),
-                                         ical.path(), [] {
+  auto cache = CacheSettings::fromEnvironment();
+  if (cache) cache->later = workAfterAnswer().adder();
+  return std::make_unique<LazyIcalStore>(StoreRoot::fromEnvironment(), ical, std::move(cache), ical.path(), [] {
     return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
   });
 }
 
 std::unique_ptr<bridge::TimeZones> makeDefaultTimeZones() { return std::make_unique<ModuleTimeZones>(chosenModule()); }
+
+std::function<void()> takeWorkAfterAnswer() { return workAfterAnswer().take(); }
 
 }  // namespace halvik::store

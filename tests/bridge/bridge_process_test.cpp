@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -285,11 +286,20 @@ struct SettledStore {
   }
   std::string chore() const { return data + "/halvik/reminders/home/chore.ics"; }
   // The bridge run on this store, with `more` settings in its environment.
-  std::vector<std::string> command(const std::vector<std::string>& more = {}) const {
+  std::vector<std::string> command(const std::vector<std::string>& more = {},
+                                   const std::string& program = bridge()) const {
     std::vector<std::string> argv{"/usr/bin/env", "XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + cache, "TZ=UTC"};
     argv.insert(argv.end(), more.begin(), more.end());
-    argv.push_back(bridge());
+    argv.push_back(program);
     return argv;
+  }
+  // Returns once no bridge that has ended is still writing the cache: a bridge marks its
+  // write on the cache folder before it ends, and the process writing it holds the mark.
+  void waitForCacheWrites() const {
+    const int fd = open((cache + "/halvik").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    flock(fd, LOCK_SH);
+    close(fd);
   }
   std::vector<std::string> cacheFiles() const {
     std::vector<std::string> files;
@@ -313,6 +323,7 @@ TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
     }
     const ProcessResult result =
         runProcess(store.command({"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loaderReport}), request);
+    store.waitForCacheWrites();
     std::string report;
     for (const auto& entry : fs::directory_iterator(folder.path())) {
       if (entry.path().filename().string().starts_with("loader")) report += readFile(entry.path());
@@ -333,6 +344,30 @@ TEST(BridgeProcess, AnswersAWarmCacheWithoutLoadingTheStoreModule) {
   EXPECT_TRUE(run(R"({"v":1,"op":"reminders"})").second) << "a touched file is read again";
 }
 
+// The main application reads the answer to its end and waits for the bridge to end; neither
+// waits for the cache to be written. Here the write is held back until the test lets it go,
+// and the answer's pipe has ended and the bridge is gone before then.
+TEST(BridgeProcess, TheAnswerEndsWhileTheCacheIsStillBeingWritten) {
+  TemporaryFolder folder;
+  const SettledStore store(folder);
+  const std::string hold = folder / "hold";
+  std::size_t kept = 0;
+  for (const char* request : readingRequests) {
+    SCOPED_TRACE(request);
+    const int holder = open(hold.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const ProcessResult first = runProcess(store.command({"HALVIK_HOLD=" + hold}, HALVIK_HELD_CACHE_BRIDGE_PATH), request);
+    const std::size_t whileHeld = store.cacheFiles().size();
+    close(holder);
+    EXPECT_TRUE(first.outputsEnded) << "the answer's pipe stayed open for the cache's write";
+    EXPECT_EQ(first.exitStatus, 0);
+    EXPECT_EQ(whileHeld, kept) << "the cache was written before the hold was let go";
+    store.waitForCacheWrites();
+    EXPECT_EQ(store.cacheFiles().size(), ++kept);
+    EXPECT_EQ(runProcess(store.command(), request).out, first.out);
+  }
+}
+
 // The cache is a file of the user's own, yet whatever lies at its path, the answer is the
 // same and comes at once: a FIFO is never opened to wait for a writer, and a file far larger
 // than any cache is neither mapped nor read, even when it starts like a real one.
@@ -341,6 +376,7 @@ TEST(BridgeProcess, AnswersAtOnceWhateverLiesAtTheCachePath) {
   const SettledStore store(folder);
   std::map<std::string, std::string> answers;
   for (const char* request : readingRequests) answers[request] = runProcess(store.command(), request).out;
+  store.waitForCacheWrites();
   std::map<std::string, std::string> kept;
   for (const std::string& file : store.cacheFiles()) kept[file] = readFile(file);
   ASSERT_EQ(kept.size(), 2U);
@@ -367,6 +403,7 @@ TEST(BridgeProcess, AnswersAtOnceWhateverLiesAtTheCachePath) {
         plant(file, text);
       }
       const ProcessResult result = runProcess(store.command(), request, false, std::chrono::seconds(10));
+      store.waitForCacheWrites();
       EXPECT_EQ(result.exitStatus, 0);
       EXPECT_EQ(result.out, answers[request]);
       EXPECT_LT(result.peakKilobytes, 256 * 1024);
@@ -384,7 +421,11 @@ TEST(BridgeProcess, AWarmAnswerFollowsAChangedZoneFile) {
   fs::copy_file(zone, copy);
   const SettledStore store(folder);
   const char* request = readingRequests[0];
-  const auto start = [&] { return startOfTheOnlyEvent(runProcess(store.command(), request).out); };
+  const auto start = [&] {
+    const std::string answer = runProcess(store.command(), request).out;
+    store.waitForCacheWrites();
+    return startOfTheOnlyEvent(answer);
+  };
   const int outcome = inOwnMountNamespace([&] {
     if (mount(copy.c_str(), zone.c_str(), nullptr, MS_BIND, nullptr) != 0) return noMountNamespace;
     if (start() != "2026-12-10T09:00:00Z" || start() != "2026-12-10T09:00:00Z") return 2;

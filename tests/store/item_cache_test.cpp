@@ -441,6 +441,28 @@ TEST_F(ItemCacheTest, StoresFillingTheCacheAtOnceLeaveOneWholeCache) {
   expectSameAnswers("after filling at once");
 }
 
+// The bridge keeps what a run learned only after its answer is out: the work is handed
+// over whole, writes nothing until it runs, and then leaves the same cache a run that
+// wrote at once would have.
+TEST_F(ItemCacheTest, KeepingTheCacheWaitsForTheWorkHandedOver) {
+  writeVariedStore(folder);
+  std::vector<std::function<void()>> handedOver;
+  store::CacheSettings later = settings();
+  later.later = [&](std::function<void()> work) { handedOver.push_back(std::move(work)); };
+  store::IcalStore plain = storeWith(folder.root(), std::nullopt);
+  for (const char* request : requests) {
+    SCOPED_TRACE(request);
+    store::IcalStore cached = storeWith(folder.root(), later);
+    EXPECT_EQ(answerLine(cached, request), answerLine(plain, request));
+  }
+  ASSERT_FALSE(handedOver.empty());
+  EXPECT_TRUE(cacheFiles().empty());
+  for (const auto& work : handedOver) work();
+  EXPECT_EQ(cacheFiles().size(), 2U);
+  EXPECT_EQ(loadCache(folder.calendars()).size(), 6U);  // every events file
+  expectSameAnswers("after the work handed over ran");
+}
+
 // A file can have far more events in a window than an answer holds; only its earliest are
 // kept, and they answer a window inside the one they were read for only when they hold as
 // many there as an answer can.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,7 +138,17 @@ std::optional<MappedText> CacheFolder::read(const std::string& name, std::string
   return text;
 }
 
+void CacheFolder::holdForWriting() const { flock(fd_, LOCK_EX | LOCK_NB); }
+
 bool CacheFolder::replace(const std::string& name, const std::string& text) const {
+  while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+  }
+  const bool replaced = writeAndRename(name, text);
+  flock(fd_, LOCK_UN);
+  return replaced;
+}
+
+bool CacheFolder::writeAndRename(const std::string& name, const std::string& text) const {
   std::random_device random;
   const std::string temporary = "." + name + "." + std::to_string(getpid()) + "-" + std::to_string(random()) + ".tmp";
   const int fd = openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

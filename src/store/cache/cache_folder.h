@@ -51,11 +51,18 @@ class CacheFolder {
   std::optional<MappedText> read(const std::string& name, std::string_view start, std::size_t maxBytes) const;
 
   // Replaces the file with `text`, mode 0600, in one rename: readers see the old or the new
-  // text whole, and of two writers at once one whole text stays.
+  // text whole, and of two writers at once one whole text stays. Writers take turns (see
+  // holdForWriting).
   bool replace(const std::string& name, const std::string& text) const;
+
+  // Marks a write as under way, without waiting, for as long as this handle or a copy of it
+  // that a child process inherited stays open: whoever takes a shared flock on the folder
+  // waits until it is done. When another writer holds the mark, `replace` waits for it.
+  void holdForWriting() const;
 
  private:
   explicit CacheFolder(int fd) : fd_(fd) {}
+  bool writeAndRename(const std::string& name, const std::string& text) const;
   int fd_;
 };
 

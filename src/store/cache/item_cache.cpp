@@ -43,8 +43,9 @@ void forEachLine(std::string_view lines, Visit visit) {
 
 }  // namespace
 
-std::optional<FileKey> fileKeyOf(const std::string& path) {
-  const auto stamp = stampOf(path);
+std::optional<FileKey> fileKeyOf(const std::string& path) { return fileKeyOf(stampOf(path)); }
+
+std::optional<FileKey> fileKeyOf(const std::optional<FileStamp>& stamp) {
   if (!stamp) return std::nullopt;
   return keyOf(*stamp);
 }
@@ -104,6 +105,13 @@ const CachedFile* ItemCache::find(std::string_view name) const {
   return found == files_.end() ? nullptr : &found->second;
 }
 
+const CachedFile* ItemCache::visit(std::string_view name) {
+  const auto found = files_.find(name);
+  if (found == files_.end()) return nullptr;
+  found->second.visited = true;
+  return &found->second;
+}
+
 void ItemCache::put(std::string name, const FileKey& key, bridge::Moment from, bridge::Moment to,
                     std::string records) {
   const CachedFile file{key, from, to, owned_.emplace_back(std::move(records))};
@@ -148,7 +156,7 @@ std::string ItemCache::text() const {
   RecordWriter out;
   out.reserve(size);
   writeStart(out);
-  const std::string dependencies = dependenciesToWrite();
+  const std::string dependencies = settledDependencies_ ? *settledDependencies_ : dependenciesToWrite();
   out.text(dependencies);
   out.text(stampsOf(dependencies));
   out.number(static_cast<std::int64_t>(files_.size()));

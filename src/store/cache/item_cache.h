@@ -35,6 +35,7 @@ struct FileKey {
 
 // The key of a regular file, following links; none for anything else or a missing file.
 std::optional<FileKey> fileKeyOf(const std::string& path);
+std::optional<FileKey> fileKeyOf(const std::optional<FileStamp>& stamp);
 // The key of the version that was read.
 FileKey keyOf(const FileStamp& stamp);
 
@@ -45,10 +46,13 @@ struct CachedFile {
   // request outside it reads the file again. Unused for reminders.
   bridge::Moment from{}, to{};
   std::string_view records;  // held by the cache that gave it
+  bool visited = false;  // see ItemCache::visit
 };
 
 // The records of one kind folder's item files, by their names below it
 // ("collection/file.ics"), and the text they are kept in between runs.
+// Moved, it keeps every entry and record it gave valid: they point into the adopted text
+// and into strings it holds by node.
 class ItemCache {
  public:
   // A text written under another identity (see CacheIdentity) is no cache for this one.
@@ -61,6 +65,9 @@ class ItemCache {
   void adopt(MappedText text);
 
   const CachedFile* find(std::string_view name) const;
+  // As `find`, and marks the entry as belonging to a file that is still there. Threads may
+  // visit entries at once, each entry from one thread.
+  const CachedFile* visit(std::string_view name);
   // The name and the records are taken over.
   void put(std::string name, const FileKey& key, bridge::Moment from, bridge::Moment to, std::string records);
   // Room for this many more entries, so that adding them does not rebuild the index.
@@ -71,11 +78,17 @@ class ItemCache {
     for (const auto& [name, file] : files_) visit(name, file);
   }
   std::size_t size() const { return files_.size(); }
+  // Whether it took a whole text that `text()` wrote, empty or not.
+  bool adopted() const { return adoptedWhole_; }
 
   // Whether `text()` would name every file that decides what item files yield: always for a
   // reader that parses files, and for one that only answers from the cache once it took a
   // whole cache that names them.
   bool writable() const { return identity_.dependencies.has_value() || adoptedWhole_; }
+
+  // Works out now which files the text will name (see CacheIdentity::learnedDependencies),
+  // for a text written later by a process that has only the calling thread.
+  void settleDependencies() { settledDependencies_ = dependenciesToWrite(); }
 
   // Every entry, with a checksum over the whole so that damage reads as no cache.
   std::string text() const;
@@ -86,6 +99,7 @@ class ItemCache {
  private:
   CacheIdentity identity_;
   std::string dependencies_;  // as written, and as checked when adopted
+  std::optional<std::string> settledDependencies_;
   bool adoptedWhole_ = false;
   std::string adoptedCopy_;
   MappedText adoptedMap_;

@@ -7,8 +7,10 @@
 #include "store/module/store_module.h"
 #include "store/zones/ical_time_zones.h"
 
-extern "C" __attribute__((visibility("default"))) halvik::store::StoreModule halvik_store_module() {
+extern "C" __attribute__((visibility("default"))) halvik::store::StoreModule halvik_store_module(
+    const halvik::LaterWork&) {
   using namespace halvik::store;
+  // Its store keeps nothing between runs, and leaves nothing for later.
   silenceGlib();
   // Never destroyed: the bridge ends without exit-time destructors, and a reminder search
   // may still be running on a thread of its own when it does.

@@ -155,7 +155,13 @@ bool readDates(std::string_view text, Dates& dates) {
 
 }  // namespace
 
-bool clearlyOutsideWindow(std::string_view text, bridge::Moment from, bridge::Moment to) {
+bool PlainDates::clearlyOutside(bridge::Moment from, bridge::Moment to) const {
+  if (earliestStart > shifted(dateNumber(to), 2)) return true;
+  if (hasDuration) return false;
+  return std::max(latestEnd, latestStart) < shifted(dateNumber(from), -2);
+}
+
+std::optional<PlainDates> plainDatesOf(std::string_view text) {
   // Only files with folded lines pay for a copy.
   std::string unfoldedText;
   if (hasFoldedLines(text)) {
@@ -164,13 +170,16 @@ bool clearlyOutsideWindow(std::string_view text, bridge::Moment from, bridge::Mo
   }
   // A recurrence word anywhere, even in a text, is reason enough to leave the file to the parser.
   for (std::string_view word : {"RRULE", "RDATE", "RECURRENCE-ID", "EXRULE"}) {
-    if (text.find(word) != std::string_view::npos) return false;
+    if (text.find(word) != std::string_view::npos) return std::nullopt;
   }
   Dates dates;
-  if (!readDates(text, dates) || dates.earliestStart == LONG_MAX) return false;
-  if (dates.earliestStart > shifted(dateNumber(to), 2)) return true;
-  if (dates.hasDuration) return false;
-  return std::max(dates.latestEnd, dates.latestStart) < shifted(dateNumber(from), -2);
+  if (!readDates(text, dates) || dates.earliestStart == LONG_MAX) return std::nullopt;
+  return PlainDates{dates.earliestStart, dates.latestStart, dates.latestEnd, dates.hasDuration};
+}
+
+bool clearlyOutsideWindow(std::string_view text, bridge::Moment from, bridge::Moment to) {
+  const auto dates = plainDatesOf(text);
+  return dates && dates->clearlyOutside(from, to);
 }
 
 }  // namespace halvik::store

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "bridge/moment.h"
@@ -14,5 +15,15 @@ namespace halvik::store {
 // with any line it does not fully understand, so whether a file is passed over never
 // changes an answer.
 bool clearlyOutsideWindow(std::string_view text, bridge::Moment from, bridge::Moment to);
+
+// The dates a file's raw text plainly holds, read once and asked about several windows.
+struct PlainDates {
+  long earliestStart, latestStart, latestEnd;  // YYYYMMDD
+  bool hasDuration;
+  // As clearlyOutsideWindow says of the text.
+  bool clearlyOutside(bridge::Moment from, bridge::Moment to) const;
+};
+// None where clearlyOutsideWindow would say false for every window.
+std::optional<PlainDates> plainDatesOf(std::string_view text);
 
 }  // namespace halvik::store

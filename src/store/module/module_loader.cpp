@@ -5,13 +5,14 @@
 
 namespace halvik::store {
 
-StoreModuleLoader::StoreModuleLoader(std::string path) : path_(std::move(path)) {}
+StoreModuleLoader::StoreModuleLoader(std::string path, LaterWork later)
+    : path_(std::move(path)), later_(std::move(later)) {}
 
 const StoreModule* StoreModuleLoader::module() {
   std::call_once(once_, [this] {
     if (path_.empty()) return;
     if (auto entry = reinterpret_cast<StoreModuleEntry>(loadModuleEntry(path_, storeModuleEntry))) {
-      module_ = entry();
+      module_ = entry(later_);
       loaded_ = true;
     }
   });

@@ -11,7 +11,8 @@ namespace halvik::store {
 // A store module, loaded from `path` the first time anything asks for it.
 class StoreModuleLoader {
  public:
-  explicit StoreModuleLoader(std::string path);
+  // The module's store hands work that can wait until the answer is out to `later`.
+  explicit StoreModuleLoader(std::string path, LaterWork later = {});
   StoreModuleLoader(const StoreModuleLoader&) = delete;
   StoreModuleLoader& operator=(const StoreModuleLoader&) = delete;
 
@@ -23,6 +24,7 @@ class StoreModuleLoader {
 
  private:
   std::string path_;
+  LaterWork later_;
   std::once_flag once_;
   StoreModule module_{};
   bool loaded_ = false;

@@ -3,6 +3,7 @@
 
 #include "bridge/calendar_store.h"
 #include "bridge/time_zones.h"
+#include "shared/later_work.h"
 
 namespace halvik::store {
 
@@ -20,7 +21,9 @@ struct StoreModule {
 
 // The name under which every store module exports its one function.
 inline constexpr const char* storeModuleEntry = "halvik_store_module";
-using StoreModuleEntry = StoreModule (*)();
+// `later` is where the module's store hands work that can wait until the answer is out (the
+// cache's write, see CacheSettings::later); it is taken on the first call.
+using StoreModuleEntry = StoreModule (*)(const LaterWork& later);
 
 // The modules' file names; they lie next to the bridge's executable.
 inline constexpr const char* icalModuleFile = "halvik-eventkit-ical.so";

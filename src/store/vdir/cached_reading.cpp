@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
-#include <unordered_set>
+#include <memory>
 
 #include "shared/stable_hash.h"
 #include "store/cache/item_records.h"
@@ -79,6 +79,7 @@ CachedReading::CachedReading(const std::optional<CacheSettings>& settings, const
   start_ = settings->now();
   clock_ = settings->now;
   keepProgressEvery_ = settings->keepProgressEvery;
+  later_ = settings->later;
   lastKept_ = start_;
   folder_ = CacheFolder::open(settings->folder, storeRoot);
   if (!folder_) return;
@@ -127,10 +128,10 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
                                                                 const ReadEvents& read, std::size_t maxEvents) {
   const std::string& path = item.path;
   std::vector<bridge::Event> events;
-  const CachedFile* entry = folder_ ? cache_.find(nameOf(path)) : nullptr;
+  const CachedFile* entry = folder_ ? cache_.visit(nameOf(path)) : nullptr;
   bool seenBefore = false, keepsThePresent = false;
   if (entry) {
-    if (const auto key = fileKeyOf(path); key && entry->key == *key) {
+    if (const auto key = fileKeyOf(stampOf(item)); key && entry->key == *key) {
       const Span span{entry->from, entry->to};
       bool complete = true;
       // Records of only the earliest events over their span answer a window inside it
@@ -158,10 +159,10 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
   // another window, it is parsed for the whole horizon, and later windows in that horizon
   // need no reading at all.
   const Span window{from, to};
-  if (!seenBefore && clearlyOutsideWindow(file->text, from, to)) {
+  if (const auto dates = seenBefore ? std::nullopt : plainDatesOf(file->text); dates && dates->clearlyOutside(from, to)) {
     if (key) {
       const Span horizon = horizonFor(from, to);
-      const Span kept = clearlyOutsideWindow(file->text, horizon.from, horizon.to) ? horizon : window;
+      const Span kept = dates->clearlyOutside(horizon.from, horizon.to) ? horizon : window;
       learn(path, key, kept.from, kept.to, encodeEvents({}));
     }
     return events;
@@ -193,9 +194,9 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
 bool CachedReading::todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out) {
   const std::string& path = item.path;
   const std::size_t before = out.size();
-  if (const CachedFile* kept = folder_ ? cache_.find(nameOf(path)) : nullptr) {
+  if (const CachedFile* kept = folder_ ? cache_.visit(nameOf(path)) : nullptr) {
     // Decoded straight into the answer's list: most files hold one to-do.
-    if (const auto key = fileKeyOf(path);
+    if (const auto key = fileKeyOf(stampOf(item));
         key && kept->key == *key && decodeTodos(kept->records, stemOf(path), out)) {
       ++reused_;
       return true;
@@ -230,31 +231,49 @@ void CachedReading::expectFiles(std::size_t files) {
   if (folder_) learned_.reserve(files);
 }
 
-void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths) {
+// What a run learned and the cache it read, handed over to be folded together and written.
+struct CachedReading::Keeping {
+  ItemCache cache;
+  CacheFolder folder;
+  std::string fileName;
+  std::vector<Learned> learned;
+  bridge::CalendarStore::CalendarChoice choice;
+
+  void write() {
+    // Every file the reading went through visited its entry: the others are gone.
+    std::vector<std::string_view> gone;
+    cache.forEach([&](std::string_view name, const CachedFile& file) {
+      if (!file.visited && isInCollection(name, choice)) gone.push_back(name);
+    });
+    // Written when there was none, even empty: the next run then knows it has the whole cache.
+    bool changed = !gone.empty() || !cache.adopted();
+    for (std::string_view name : gone) cache.erase(name);
+    cache.reserve(learned.size());
+    for (Learned& file : learned) {
+      if (file.key) {
+        cache.put(std::move(file.name), *file.key, file.from, file.to, std::move(file.records));
+        changed = true;
+      } else {
+        changed = cache.erase(file.name) || changed;
+      }
+    }
+    if (!changed || !cache.writable()) return;
+    // One that would never be read again is not written.
+    if (const std::string text = cache.text(); text.size() <= maxCacheBytes) folder.replace(fileName, text);
+  }
+};
+
+void CachedReading::finish(const bridge::CalendarStore::CalendarChoice& choice) {
   if (!folder_) return;
   // The common case, every file of the whole cache found unchanged, costs nothing more.
-  if (!choice && learned_.empty() && reused_ == cache_.size()) return;
-  std::unordered_set<std::string_view> present;
-  for (const ItemPath& item : paths) present.insert(nameOf(item.path));
-  std::vector<std::string_view> gone;
-  cache_.forEach([&](std::string_view name, const CachedFile&) {
-    if (isInCollection(name, choice) && present.count(name) == 0) gone.push_back(name);
-  });
-  bool changed = !gone.empty();
-  for (std::string_view name : gone) cache_.erase(name);
-  cache_.reserve(learned_.size());
-  for (Learned& file : learned_) {
-    if (file.key) {
-      cache_.put(std::move(file.name), *file.key, file.from, file.to, std::move(file.records));
-      changed = true;
-    } else {
-      changed = cache_.erase(file.name) || changed;
-    }
-  }
-  learned_.clear();
-  if (!changed || !cache_.writable()) return;
-  // One that would never be read again is not written.
-  if (const std::string text = cache_.text(); text.size() <= maxCacheBytes) folder_->replace(fileName_, text);
+  if (!choice && learned_.empty() && reused_ == cache_.size() && cache_.adopted()) return;
+  // Asked here, where the parsing's own threads and locks are still at hand.
+  cache_.settleDependencies();
+  folder_->holdForWriting();
+  auto keeping = std::make_shared<Keeping>(Keeping{std::move(cache_), std::move(*folder_), fileName_,
+                                                   std::move(learned_), choice});
+  folder_.reset();
+  runLater(later_, [keeping] { keeping->write(); });
 }
 
 std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, const std::vector<ItemPath>& paths,
@@ -272,8 +291,7 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
     }
   });
   if (gaveUp) return std::nullopt;
-  // Kept before the answer goes out: the process ends right after it.
-  reading.finish(choice, paths);
+  reading.finish(choice);
   return earliest.take();
 }
 
@@ -284,7 +302,7 @@ std::optional<std::vector<FoundTodo>> remindersOfFiles(CachedReading& reading,
   auto todos = collectFromItemFiles<FoundTodo>(
       paths, [&](const ItemPath& item, std::vector<FoundTodo>& out) { return reading.todos(item, read, out); });
   if (!todos) return std::nullopt;
-  reading.finish(std::nullopt, paths);
+  reading.finish(std::nullopt);
   giveIdentifiers(*todos);
   return todos;
 }

@@ -12,6 +12,7 @@
 
 #include "bridge/calendar_store.h"
 #include "bridge/limits.h"
+#include "shared/later_work.h"
 #include "store/cache/cache_folder.h"
 #include "store/cache/cache_identity.h"
 #include "store/cache/item_cache.h"
@@ -33,6 +34,9 @@ struct CacheSettings {
   // the next run goes on from there; kept well inside those 15 s, it is rarely cut off half
   // written (and a cache cut off is only a temporary file left unrenamed).
   std::chrono::milliseconds keepProgressEvery{4000};
+  // Where the work of keeping what a whole run learned goes: at once when empty. The bridge
+  // has it done once the answer is out, so that a run that learned much ends no later for it.
+  LaterWork later = {};
 
   // The user's cache folder; none when the environment names none.
   static std::optional<CacheSettings> fromEnvironment();
@@ -74,9 +78,15 @@ class CachedReading {
   // Makes room for what reading `files` files may learn, so that it is not moved as it grows.
   void expectFiles(std::size_t files);
 
-  // Keeps what this run learned, if anything: for the collections it read (all of them when
-  // `choice` is none), exactly the files of `paths`.
-  void finish(const bridge::CalendarStore::CalendarChoice& choice, const std::vector<ItemPath>& paths);
+  // Whether a cache that an earlier run kept is at hand: without one, a reader that answers
+  // only from the cache cannot answer.
+  bool hasKeptCache() const { return cache_.adopted(); }
+
+  // Keeps what this run learned, if anything, once every file of the collections it read
+  // (all of them when `choice` is none) went through it: the cache then holds exactly those
+  // files. The cache is folded and written through the settings' `later`; this reading
+  // keeps nothing more after it.
+  void finish(const bridge::CalendarStore::CalendarChoice& choice);
 
  private:
   std::string_view nameOf(const std::string& path) const;
@@ -109,6 +119,8 @@ class CachedReading {
   };
   std::mutex learnedLock_;
   std::vector<Learned> learned_;
+  LaterWork later_;
+  struct Keeping;
 };
 
 // The earliest `maxEvents` events of `paths` that overlap [from, to) (see EarliestEvents),

@@ -94,9 +94,11 @@ int openRegularFile(const std::string& path, struct stat* info) {
   return fd;
 }
 
-std::optional<FileStamp> stampOf(const std::string& path) {
+std::optional<FileStamp> stampOf(const std::string& path) { return stampAt(AT_FDCWD, path.c_str()); }
+
+std::optional<FileStamp> stampAt(int folder, const char* name) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  if (fstatat(folder, name, &info, 0) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   return stampFrom(info);
 }
 

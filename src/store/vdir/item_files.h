@@ -49,6 +49,8 @@ int openRegularFile(const std::string& path, struct stat* info = nullptr);
 std::optional<ItemFile> readItemFile(const std::string& path,
                                      std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 std::optional<FileStamp> stampOf(const std::string& path);
+// The same for `name` in the folder open at `folder`.
+std::optional<FileStamp> stampAt(int folder, const char* name);
 
 // Replaces the file with `text`, keeping its name and mode, only if it is still the version
 // that was read: the text goes to a hidden temporary file in the same folder, is flushed, and

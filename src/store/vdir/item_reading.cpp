@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "store/vdir/item_reading.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace halvik::store {
 
 bridge::Calendar calendarOf(const Collection& collection, bridge::EntityType type) {
@@ -37,13 +40,28 @@ bool chosen(const Collection& collection, const bridge::CalendarStore::CalendarC
   return false;
 }
 
+FolderHandle::FolderHandle(const std::string& path)
+    : fd_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+FolderHandle::~FolderHandle() {
+  if (fd_ >= 0) close(fd_);
+}
+
 std::vector<ItemPath> itemPaths(const std::string& kindFolder, const bridge::CalendarStore::CalendarChoice& choice) {
   std::vector<ItemPath> paths;
   for (const Collection& collection : collections(kindFolder)) {
     if (!chosen(collection, choice)) continue;
-    for (std::string& path : itemFiles(collection.path)) paths.push_back({std::move(path), collection.identifier});
+    const auto folder = std::make_shared<const FolderHandle>(collection.path);
+    for (std::string& path : itemFiles(collection.path)) {
+      paths.push_back({std::move(path), collection.identifier, folder, collection.path.size() + 1});
+    }
   }
   return paths;
+}
+
+std::optional<FileStamp> stampOf(const ItemPath& item) {
+  if (!item.folder || item.folder->fd() < 0) return stampOf(item.path);
+  return stampAt(item.folder->fd(), item.path.c_str() + item.nameAt);
 }
 
 std::string stemOf(const std::string& path) {

@@ -4,21 +4,43 @@
 #include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bridge/calendar_store.h"
+#include "store/vdir/item_files.h"
 #include "store/vdir/vdir.h"
 
 namespace halvik::store {
+
+// An open handle on a collection's folder, shared by the paths listed from it.
+class FolderHandle {
+ public:
+  explicit FolderHandle(const std::string& path);
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  ~FolderHandle();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 // One item file and the collection it belongs to.
 struct ItemPath {
   std::string path;
   std::string calendarIdentifier;
+  // The folder the file was listed in, and where its name starts in `path`: a file's stamp
+  // is looked up there, without walking the whole path again for every file.
+  std::shared_ptr<const FolderHandle> folder = {};
+  std::size_t nameAt = 0;
 };
+
+// The stamp of the item file, links followed; none for anything but a regular file.
+std::optional<FileStamp> stampOf(const ItemPath& item);
 
 // Where an item came from: its collection and the file's name without ".ics", which
 // identifies items that carry no UID.

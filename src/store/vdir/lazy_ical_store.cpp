@@ -22,7 +22,8 @@ bridge::CalendarStore& LazyIcalStore::loaded() {
 }
 
 // Answers only from the cache: the files it lists for its own identity are checked as they
-// are, and nothing is parsed.
+// are, and nothing is parsed. Where no cache was kept (no cache folder, or a first run), it
+// is not tried at all: listing the store for it would be in vain.
 CachedReading LazyIcalStore::cachedReading(bridge::EntityType type) {
   const std::string kindFolder = root_.kindFolder(type);
   return CachedReading(cache_, root_.path, kindFolder,
@@ -57,8 +58,7 @@ std::optional<bridge::CalendarItem> LazyIcalStore::calendarItemWithIdentifier(
 
 std::vector<bridge::Event> LazyIcalStore::events(bridge::Moment from, bridge::Moment to,
                                                  const CalendarChoice& calendars) {
-  if (cache_) {
-    CachedReading reading = cachedReading(bridge::EntityType::event);
+  if (CachedReading reading = cachedReading(bridge::EntityType::event); reading.hasKeptCache()) {
     const auto paths = itemPaths(root_.kindFolder(bridge::EntityType::event), calendars);
     if (auto events = eventsOfFiles(reading, paths, calendars, from, to, {})) return std::move(*events);
   }
@@ -70,8 +70,7 @@ std::vector<bridge::Event> LazyIcalStore::events(bridge::Moment from, bridge::Mo
 // ends the operation where it can answer.
 void LazyIcalStore::fetchIncompleteReminders(const CalendarChoice& lists, RemindersFound found) {
   lastReading_.reset();
-  if (cache_) {
-    CachedReading reading = cachedReading(bridge::EntityType::reminder);
+  if (CachedReading reading = cachedReading(bridge::EntityType::reminder); reading.hasKeptCache()) {
     const auto paths = itemPaths(root_.kindFolder(bridge::EntityType::reminder), std::nullopt);
     if (auto reminders = remindersOfFiles(reading, paths, {})) {
       std::promise<std::vector<FoundTodo>> ready;
