@@ -202,7 +202,7 @@ void check(bool done, const char* what) {
 
 }  // namespace
 
-struct ServiceMirror::ListSpec {
+struct ServiceMirror::WantedList {
   std::string title;
   std::optional<std::string> account, colour;
   std::optional<std::size_t> eventPlace, taskPlace;
@@ -237,23 +237,23 @@ void ServiceMirror::heldAfterSave(const MemoryStore& data) {
 }
 
 void ServiceMirror::holdLists(const MemoryStore& data) {
-  std::map<std::string, ListSpec> wanted;
+  std::map<std::string, WantedList> wanted;
   for (const EntityType type : {EntityType::event, EntityType::reminder}) {
     const auto& lists = listsOf(data, type);
     for (std::size_t place = 0; place < lists.size(); ++place) {
-      ListSpec& spec = wanted[lists[place].identifier];
-      spec.title = lists[place].title;
-      spec.account = lists[place].sourceTitle;
-      spec.colour = bridge::hex(lists[place].colour);
-      (type == EntityType::event ? spec.eventPlace : spec.taskPlace) = place;
+      WantedList& list = wanted[lists[place].identifier];
+      list.title = lists[place].title;
+      list.account = lists[place].sourceTitle;
+      list.colour = bridge::hex(lists[place].colour);
+      (type == EntityType::event ? list.eventPlace : list.taskPlace) = place;
     }
   }
-  for (const auto& [uid, spec] : wanted) {
-    const std::string shown = shownOf(spec.title, spec.account, spec.colour) + "\n" +
-                              std::to_string(spec.eventPlace.value_or(-1)) + "\n" +
-                              std::to_string(spec.taskPlace.value_or(-1));
+  for (const auto& [uid, list] : wanted) {
+    const std::string shown = shownOf(list.title, list.account, list.colour) + "\n" +
+                              std::to_string(list.eventPlace.value_or(-1)) + "\n" +
+                              std::to_string(list.taskPlace.value_or(-1));
     if (listsHeld_[uid] == shown) continue;
-    writeList(uid, spec);
+    writeList(uid, list);
     listsHeld_[uid] = shown;
   }
   for (auto held = listsHeld_.begin(); held != listsHeld_.end();) {
@@ -280,18 +280,18 @@ std::string ServiceMirror::accountSource(const std::string& title) {
 
 // Every change makes the source anew. A write to a source that is there would reach this
 // process's registry later, echoed by the service, and could undo one made after it.
-void ServiceMirror::writeList(const std::string& uid, const ListSpec& spec) {
+void ServiceMirror::writeList(const std::string& uid, const WantedList& list) {
   removeList(uid);
   const Owned<ESource> source(e_source_new_with_uid(uid.c_str(), nullptr, nullptr));
-  e_source_set_display_name(source.get(), spec.title.c_str());
-  if (spec.account) e_source_set_parent(source.get(), accountSource(*spec.account).c_str());
+  e_source_set_display_name(source.get(), list.title.c_str());
+  if (list.account) e_source_set_parent(source.get(), accountSource(*list.account).c_str());
   for (const EntityType type : {EntityType::event, EntityType::reminder}) {
-    const auto& place = type == EntityType::event ? spec.eventPlace : spec.taskPlace;
+    const auto& place = type == EntityType::event ? list.eventPlace : list.taskPlace;
     if (!place) continue;
     auto* selectable = E_SOURCE_SELECTABLE(e_source_get_extension(source.get(), store::listExtension(type)));
     e_source_backend_set_backend_name(E_SOURCE_BACKEND(selectable), "local");
     // The registry gives a list without a colour one of its own: none is a word that names no colour.
-    e_source_selectable_set_color(selectable, spec.colour.value_or("none").c_str());
+    e_source_selectable_set_color(selectable, list.colour.value_or("none").c_str());
     e_source_selectable_set_order(selectable, static_cast<guint>(*place));
     e_source_selectable_set_selected(selectable, TRUE);
   }

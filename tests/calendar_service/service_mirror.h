@@ -33,13 +33,13 @@ class ServiceMirror {
   void heldAfterSave(const store::MemoryStore& data);
 
  private:
-  struct ListSpec;
+  struct WantedList;
   using ItemKey = std::pair<std::string, bridge::EntityType>;
 
   void holdLists(const store::MemoryStore& data);
   void holdDefault(const store::MemoryStore& data);
   void holdItems(const store::MemoryStore& data);
-  void writeList(const std::string& uid, const ListSpec& spec);
+  void writeList(const std::string& uid, const WantedList& list);
   void removeList(const std::string& uid);
   std::string accountSource(const std::string& title);
   void replaceItems(const ItemKey& list, const std::string& items);
