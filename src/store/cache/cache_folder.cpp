@@ -35,13 +35,6 @@ bool startsWith(int fd, std::string_view start) {
   return head == start;
 }
 
-// Makes each missing folder on the way, mode 0700, as the XDG rules ask of the cache home.
-void makeFolders(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  }
-  mkdir(path.c_str(), 0700);
-}
 
 // The real path that `path` has or would have once made: its nearest existing folder with
 // links resolved, and the rest as written.
@@ -68,6 +61,13 @@ bool isInside(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
+void makePrivateFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+  }
+  mkdir(path.c_str(), 0700);
+}
+
 std::optional<std::string> CacheFolder::pathFromEnvironment() {
   const char* cacheHome = getenv("XDG_CACHE_HOME");
   if (cacheHome != nullptr && cacheHome[0] == '/') return std::string(cacheHome) + "/halvik";
@@ -81,7 +81,7 @@ std::optional<CacheFolder> CacheFolder::open(const std::string& path, const std:
   const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
   int fd = ::open(path.c_str(), flags);
   if (fd < 0 && errno == ENOENT) {
-    makeFolders(path);
+    makePrivateFolders(path);
     fd = ::open(path.c_str(), flags);
   }
   if (fd < 0) return std::nullopt;

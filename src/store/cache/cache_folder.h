@@ -26,6 +26,10 @@ class MappedText {
   std::size_t size_ = 0;
 };
 
+// Makes `path` and each missing folder on the way, mode 0700, as the XDG rules ask of the
+// folders they name; folders that exist are left as they are.
+void makePrivateFolders(const std::string& path);
+
 // The user's own folder for what the store keeps between runs, opened once and used only
 // through that handle, so that a link planted later in its place is never followed.
 class CacheFolder {

@@ -16,10 +16,7 @@ bool isFolder(const std::string& path) {
 }
 
 std::optional<std::string> madeFolder(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
-  }
-  mkdir(path.c_str(), 0700);
+  makePrivateFolders(path);
   return isFolder(path) ? std::optional(path) : std::nullopt;
 }
 
