@@ -42,10 +42,23 @@ std::vector<CodePoint> codePoints(const std::string& text) {
   return points;
 }
 
+// Most store text is printable ASCII already trimmed and short: every byte is then one
+// character, none is a control or format character, and only the space is white space.
+bool isCleanAlready(const std::string& text) {
+  if (text.empty() || text.size() > maxTitle || text.front() == ' ' || text.back() == ' ') {
+    return false;
+  }
+  for (unsigned char c : text) {
+    if (c < 0x20 || c > 0x7E) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string clean(const std::optional<std::string>& text) {
   if (!text) return {};
+  if (isCleanAlready(*text)) return *text;
   const std::string valid = text::toValidUtf8(*text);
   std::string spaced;
   spaced.reserve(valid.size());

@@ -55,6 +55,26 @@ std::optional<minutes> zoneOffset(Scanner& scan) {
   return minutes(sign * (hh * 60 + mm));
 }
 
+// Writes the value's decimal digits so that the last one stands just before `end`, over the
+// zeros already there.
+void putDigits(std::string& text, std::size_t end, unsigned value) {
+  for (std::size_t at = end; value > 0; value /= 10) text[--at] = static_cast<char>('0' + value % 10);
+}
+
+// Years outside 0000 to 9999 take as many digits and the sign they need.
+std::string isoOutFormatted(Moment moment) {
+  const sys_seconds whole = floor<seconds>(moment);
+  const sys_days day = floor<days>(whole);
+  const year_month_day ymd(day);
+  const hh_mm_ss<seconds> time(whole - day);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
 }  // namespace
 
 std::optional<Moment> parseInternetDateTime(const std::string& text) {
@@ -88,12 +108,17 @@ std::string isoOut(Moment moment) {
   const sys_seconds whole = floor<seconds>(moment);
   const sys_days day = floor<days>(whole);
   const year_month_day ymd(day);
+  const int year = static_cast<int>(ymd.year());
+  if (year < 0 || year > 9999) return isoOutFormatted(moment);
   const hh_mm_ss<seconds> time(whole - day);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-                static_cast<int>(time.seconds().count()));
+  // Written by hand: an answer holds two of these for each of up to 500 events.
+  std::string text = "0000-00-00T00:00:00Z";
+  putDigits(text, 4, static_cast<unsigned>(year));
+  putDigits(text, 7, static_cast<unsigned>(ymd.month()));
+  putDigits(text, 10, static_cast<unsigned>(ymd.day()));
+  putDigits(text, 13, static_cast<unsigned>(time.hours().count()));
+  putDigits(text, 16, static_cast<unsigned>(time.minutes().count()));
+  putDigits(text, 19, static_cast<unsigned>(time.seconds().count()));
   return text;
 }
 

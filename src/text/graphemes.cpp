@@ -47,6 +47,8 @@ std::size_t countCharacters(std::string_view text) {
 
 std::string firstCharacters(std::string_view text, std::size_t limit) {
   if (limit == 0) return {};
+  // Every character is at least one byte: no more bytes than the limit, no cut.
+  if (text.size() <= limit) return std::string(text);
   std::size_t seen = 1;
   std::size_t end = text.size();
   forEachBoundary(text, [&](std::size_t offset) {

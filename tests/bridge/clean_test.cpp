@@ -21,6 +21,11 @@ TEST(Clean, TurnsControlsIntoSpacesTrimsAndCuts) {
       {"a\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9", "a\xF0\x9F\x91\xA8 \xF0\x9F\x91\xA9"},
       {std::string("nul\0inside", 10), "nul inside"},
       {"bad\xFF", "bad\xEF\xBF\xBD"},
+      {"delete\x7F" "d", "delete d"},                               // DEL is a control too
+      {" lead", "lead"},
+      {"trail ", "trail"},
+      {std::string(300, 'a'), std::string(300, 'a')},
+      {std::string(301, 'a'), std::string(300, 'a')},
   };
   for (const auto& [in, out] : table) {
     SCOPED_TRACE(in.value_or("(none)"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "bridge/failure.h"
 #include "bridge/identifiers.h"
 #include "bridge/moments.h"
@@ -51,6 +53,18 @@ TEST(Date, IsoOutDropsFractionsAndWritesUtc) {
                             milliseconds(500);
   EXPECT_EQ(isoOut(before1970), "1969-12-31T23:59:59Z");
   EXPECT_EQ(isoOut(sys_days(2026y / 3 / 5)), "2026-03-05T00:00:00Z");
+  EXPECT_EQ(isoOut(sys_days(0y / 1 / 1)), "0000-01-01T00:00:00Z");
+  EXPECT_EQ(isoOut(sys_days(9999y / 12 / 31) + hours(23) + minutes(59) + seconds(59)),
+            "9999-12-31T23:59:59Z");
+  EXPECT_EQ(isoOut(sys_days(10000y / 1 / 1)), "10000-01-01T00:00:00Z");
+  EXPECT_EQ(isoOut(sys_days(-1y / 12 / 31)), "-001-12-31T00:00:00Z");
+  // Every field at every width reads back as the whole second it was written from.
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    const Moment moment = sys_days(0y / 1 / 1) +
+                          microseconds(static_cast<long long>(random() % 315537897600000000ULL));
+    ASSERT_EQ(parseInternetDateTime(isoOut(moment)), floor<seconds>(moment)) << isoOut(moment);
+  }
 }
 
 TEST(Date, DayFormatUsesTheSystemTimeZone) {
