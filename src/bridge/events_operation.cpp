@@ -54,14 +54,16 @@ std::optional<Json> eventItem(const Event& event) {
   const std::string& id = event.eventIdentifier ? *event.eventIdentifier
                                                 : event.calendarItemIdentifier;
   if (!isId(id) || !event.start || !event.end || !event.calendarIdentifier) return std::nullopt;
-  Json item{{"id", id},
-            {"title", clean(event.title)},
-            {"calendar", *event.calendarIdentifier},
-            {"start", isoOut(*event.start)},
-            {"end", isoOut(*event.end)},
-            {"allDay", event.allDay}};
-  const std::string location = text::firstCharacters(clean(event.location), maxLocation);
-  if (!location.empty()) item["location"] = location;
+  // Member by member: a list of pairs would build every member twice.
+  Json item = Json::object();
+  item["id"] = id;
+  item["title"] = clean(event.title);
+  item["calendar"] = *event.calendarIdentifier;
+  item["start"] = isoOut(*event.start);
+  item["end"] = isoOut(*event.end);
+  item["allDay"] = event.allDay;
+  std::string location = text::firstCharacters(clean(event.location), maxLocation);
+  if (!location.empty()) item["location"] = std::move(location);
   if (event.url && passesLinkRule(*event.url)) item["url"] = *event.url;
   return item;
 }

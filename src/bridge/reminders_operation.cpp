@@ -60,11 +60,16 @@ bool fillsTheAnswer(Collected& collected) {
 }
 
 Json reminderItem(const Reminder& reminder, const TimeZones& zones) {
-  Json doneAt = nullptr;
+  // Member by member: a list of pairs would build every member twice.
+  Json item = Json::object();
+  item["id"] = reminder.identifier;
+  item["title"] = clean(reminder.title);
+  item["list"] = reminder.calendarIdentifier;
+  item["done"] = reminder.completed;
+  item["due"] = dueWords(reminder, zones);
+  Json& doneAt = item["doneAt"];
   if (reminder.completed && reminder.completionDate) doneAt = isoOut(*reminder.completionDate);
-  return {{"id", reminder.identifier},        {"title", clean(reminder.title)},
-          {"list", reminder.calendarIdentifier}, {"done", reminder.completed},
-          {"due", dueWords(reminder, zones)},  {"doneAt", doneAt}};
+  return item;
 }
 
 }  // namespace
