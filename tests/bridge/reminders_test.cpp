@@ -90,6 +90,15 @@ TEST_P(RemindersTest, CapsAt500BeforeLeavingOutBadIdentifiers) {
   EXPECT_EQ(got["reminders"][496]["id"], "d49");
 }
 
+TEST_P(RemindersTest, KeepsTheFirst500InTheStoresOrder) {
+  for (int i = 0; i < 520; ++i) store.reminders.push_back(reminder(std::string("o").append(std::to_string(i)), "home"));
+  store.reminders.push_back(reminder("done", "home", true));
+  HALVIK_SKIP_WHEN_UNHELD();
+  const Json got = ask({{"completedSince", "2026-01-01T00:00:00Z"}});
+  ASSERT_EQ(got["reminders"].size(), 500U);
+  for (std::size_t i = 0; i < 500; ++i) ASSERT_EQ(got["reminders"][i]["id"], "o" + std::to_string(i));
+}
+
 // How many searches the bridge starts is the memory store's to count.
 TEST(RemindersFetches, OpenRemindersThatFillTheAnswerLeaveCompletedOnesUnfetched) {
   store::MemoryStore store;

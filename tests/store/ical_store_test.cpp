@@ -201,6 +201,28 @@ TEST_F(IcalStoreTest, OpenAndCompletedRemindersComeFromOneReading) {
   EXPECT_EQ(search(true), Ids{});
 }
 
+// A search gives no more than an answer shows, and the answer is the same as if it gave all.
+TEST_F(IcalStoreTest, ASearchGivesTheFirstRemindersAnAnswerShows) {
+  char name[16];
+  for (int i = 0; i < 520; ++i) {
+    std::snprintf(name, sizeof name, "o%03d", i);
+    folder.todo(std::string(name) + ".ics", "BEGIN:VTODO\r\nUID:" + std::string(name) + "\r\nEND:VTODO\r\n");
+  }
+  folder.todo("zz-done.ics",
+              "BEGIN:VTODO\r\nUID:done\r\nSTATUS:COMPLETED\r\nCOMPLETED:20261201T100000Z\r\nEND:VTODO\r\n");
+  std::promise<std::size_t> count;
+  store.fetchIncompleteReminders(std::nullopt, [&](std::optional<std::vector<bridge::Reminder>> found) {
+    count.set_value(found ? found->size() : 0);
+  });
+  EXPECT_EQ(count.get_future().get(), 500U);
+  const Json reminders = ask("reminders", {{"completedSince", "2026-01-01T00:00:00Z"}})["reminders"];
+  ASSERT_EQ(reminders.size(), 500U);
+  for (int i = 0; i < 500; ++i) {
+    std::snprintf(name, sizeof name, "o%03d", i);
+    ASSERT_EQ(reminders[static_cast<std::size_t>(i)]["id"], name);
+  }
+}
+
 TEST_F(IcalStoreTest, TimedEventsResolveTheirZones) {
   folder.event("zones.ics",
                "BEGIN:VEVENT\r\nUID:london\r\nSUMMARY:London\r\n"

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <thread>
 
+#include "bridge/limits.h"
+
 namespace halvik::store {
 namespace {
 
@@ -27,9 +29,12 @@ void searchReminders(const RemindersReading& reading, bridge::CalendarStore::Cal
                      ReminderFilter keep, bridge::CalendarStore::RemindersFound found) {
   std::thread([reminders = reading, lists = std::move(lists), keep = std::move(keep),
                found = std::move(found)] {
+    // An answer shows the first reminders a search gives, in the store's order, and never
+    // more than its limit: the rest would be copied only to be dropped.
     std::vector<bridge::Reminder> kept;
-    kept.reserve(reminders.get().size());
+    kept.reserve(std::min(reminders.get().size(), bridge::maxItems));
     for (const FoundTodo& todo : reminders.get()) {
+      if (kept.size() == bridge::maxItems) break;
       const bridge::Reminder& r = todo.reminder;
       if (inChoice(r.calendarIdentifier, lists) && keep(r)) kept.push_back(r);
     }
