@@ -14,6 +14,7 @@
 #include <limits>
 
 #include "store/vdir/item_files.h"
+#include "store/vdir/name_order.h"
 #include "text/valid_utf8.h"
 
 namespace halvik::store {
@@ -146,11 +147,8 @@ std::vector<std::string> itemFiles(const std::string& collectionPath) {
   }
   closedir(folder);
   // Sorted by name alone, which orders the paths alike (comparing whole paths compares
-  // their shared folder part over and over), and by position, which moves less than the
-  // names would.
-  std::vector<std::uint32_t> order(names.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return names[a] < names[b]; });
+  // their shared folder part over and over).
+  const std::vector<std::uint32_t> order = orderByName(names);
   const std::string folderPrefix = collectionPath + "/";
   std::vector<std::string> paths;
   paths.reserve(names.size());
