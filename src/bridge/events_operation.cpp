@@ -6,6 +6,7 @@
 #include "bridge/clean.h"
 #include "bridge/failure.h"
 #include "bridge/identifiers.h"
+#include "bridge/json_text.h"
 #include "bridge/limits.h"
 #include "bridge/link_rule.h"
 #include "bridge/lists.h"
@@ -50,22 +51,24 @@ std::vector<Event> firstByStart(std::vector<Event> events, std::size_t count) {
   return first;
 }
 
-std::optional<Json> eventItem(const Event& event) {
+// Appends the event's item; nothing for an event that cannot be one. False when a text of
+// it was not UTF-8.
+bool appendEventItem(std::string& out, const Event& event) {
   const std::string& id = event.eventIdentifier ? *event.eventIdentifier
                                                 : event.calendarItemIdentifier;
-  if (!isId(id) || !event.start || !event.end || !event.calendarIdentifier) return std::nullopt;
-  // Member by member: a list of pairs would build every member twice.
-  Json item = Json::object();
-  item["id"] = id;
-  item["title"] = clean(event.title);
-  item["calendar"] = *event.calendarIdentifier;
-  item["start"] = isoOut(*event.start);
-  item["end"] = isoOut(*event.end);
-  item["allDay"] = event.allDay;
-  std::string location = text::firstCharacters(clean(event.location), maxLocation);
-  if (!location.empty()) item["location"] = std::move(location);
-  if (event.url && passesLinkRule(*event.url)) item["url"] = *event.url;
-  return item;
+  if (!isId(id) || !event.start || !event.end || !event.calendarIdentifier) return true;
+  if (out.size() > 1) out += ',';
+  ObjectText item(out);
+  item.flag("allDay", event.allDay);
+  item.text("calendar", *event.calendarIdentifier);
+  item.text("end", isoOut(*event.end));
+  item.text("id", id);
+  const std::string location = text::firstCharacters(clean(event.location), maxLocation);
+  if (!location.empty()) item.text("location", location);
+  item.text("start", isoOut(*event.start));
+  item.text("title", clean(event.title));
+  if (event.url && passesLinkRule(*event.url)) item.text("url", *event.url);
+  return item.close();
 }
 
 }  // namespace
@@ -74,15 +77,18 @@ Json eventsOperation(const Json& request, BridgeContext& context) {
   requireFully(context.store, EntityType::event);
   const auto [from, to] = window(request);
   const auto chosen = chosenCalendars(context.store, EntityType::event, ids("calendars", request));
-  Json items = Json::array();
+  // Written straight to text, in the keys' order: up to 500 items are most of the answer.
+  std::string items = "[";
+  bool written = true;
   if (!chosen || !chosen->empty()) {
     for (const Event& event : firstByStart(context.store.events(from, to, chosen), maxItems)) {
-      if (auto item = eventItem(event)) items.push_back(std::move(*item));
+      written = appendEventItem(items, event) && written;
     }
   }
+  items += ']';
   Json answer;
   answer["calendars"] = lists(context.store, EntityType::event);
-  answer["events"] = std::move(items);
+  answer["events"] = writtenJson(written ? std::optional(std::move(items)) : std::nullopt);
   return answer;
 }
 

@@ -32,7 +32,11 @@ void appendEscape(std::string& out, unsigned char c) {
   }
 }
 
-bool appendString(std::string& out, const std::string& text) {
+constexpr std::uint8_t writtenSubtype = 0x57;  // 'W': JSON text written ahead
+
+}  // namespace
+
+bool appendJsonString(std::string& out, const std::string& text) {
   if (!isAscii(text) && !text::isValidUtf8(text)) return false;
   out += '"';
   std::size_t plain = 0;  // start of the bytes not yet copied
@@ -52,6 +56,8 @@ bool appendString(std::string& out, const std::string& text) {
   return true;
 }
 
+namespace {
+
 template <typename Number>
 void appendInteger(std::string& out, Number number) {
   char digits[24];
@@ -65,7 +71,7 @@ bool appendValue(std::string& out, const Json& value) {
     case Json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; return true;
     case Json::value_t::number_integer: appendInteger(out, value.get<std::int64_t>()); return true;
     case Json::value_t::number_unsigned: appendInteger(out, value.get<std::uint64_t>()); return true;
-    case Json::value_t::string: return appendString(out, value.get_ref<const std::string&>());
+    case Json::value_t::string: return appendJsonString(out, value.get_ref<const std::string&>());
     case Json::value_t::array: {
       out += '[';
       bool first = true;
@@ -83,11 +89,17 @@ bool appendValue(std::string& out, const Json& value) {
       for (const auto& [key, member] : value.items()) {
         if (!first) out += ',';
         first = false;
-        if (!appendString(out, key)) return false;
+        if (!appendJsonString(out, key)) return false;
         out += ':';
         if (!appendValue(out, member)) return false;
       }
       out += '}';
+      return true;
+    }
+    case Json::value_t::binary: {
+      const auto& bytes = value.get_binary();
+      if (!bytes.has_subtype() || bytes.subtype() != writtenSubtype) return false;
+      out.append(bytes.begin(), bytes.end());
       return true;
     }
     default:
@@ -99,6 +111,40 @@ bool appendValue(std::string& out, const Json& value) {
 }
 
 }  // namespace
+
+Json writtenJson(std::optional<std::string> text) {
+  if (!text) return Json::binary({});
+  return Json::binary(Json::binary_t::container_type(text->begin(), text->end()), writtenSubtype);
+}
+
+void ObjectText::key(std::string_view name) {
+  if (!first_) out_ += ',';
+  first_ = false;
+  out_ += '"';
+  out_ += name;
+  out_ += "\":";
+}
+
+void ObjectText::text(std::string_view name, const std::string& value) {
+  key(name);
+  ok_ = appendJsonString(out_, value) && ok_;
+}
+
+void ObjectText::flag(std::string_view name, bool value) {
+  key(name);
+  out_ += value ? "true" : "false";
+}
+
+void ObjectText::value(std::string_view name, const Json& value) {
+  if (value.is_string()) return text(name, value.get_ref<const std::string&>());
+  key(name);
+  out_ += "null";
+}
+
+bool ObjectText::close() {
+  out_ += '}';
+  return ok_;
+}
 
 std::optional<std::string> compactJsonText(const Json& value) {
   std::string out;

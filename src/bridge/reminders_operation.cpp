@@ -8,6 +8,7 @@
 #include "bridge/due_words.h"
 #include "bridge/failure.h"
 #include "bridge/identifiers.h"
+#include "bridge/json_text.h"
 #include "bridge/limits.h"
 #include "bridge/lists.h"
 #include "bridge/messages.h"
@@ -59,17 +60,18 @@ bool fillsTheAnswer(Collected& collected) {
   return collected.reminders.size() >= maxItems;
 }
 
-Json reminderItem(const Reminder& reminder, const TimeZones& zones) {
-  // Member by member: a list of pairs would build every member twice.
-  Json item = Json::object();
-  item["id"] = reminder.identifier;
-  item["title"] = clean(reminder.title);
-  item["list"] = reminder.calendarIdentifier;
-  item["done"] = reminder.completed;
-  item["due"] = dueWords(reminder, zones);
-  Json& doneAt = item["doneAt"];
-  if (reminder.completed && reminder.completionDate) doneAt = isoOut(*reminder.completionDate);
-  return item;
+// False when a text of the item was not UTF-8.
+bool appendReminderItem(std::string& out, const Reminder& reminder, const TimeZones& zones) {
+  if (out.size() > 1) out += ',';
+  ObjectText item(out);
+  item.flag("done", reminder.completed);
+  if (reminder.completed && reminder.completionDate) item.text("doneAt", isoOut(*reminder.completionDate));
+  else item.value("doneAt", nullptr);
+  item.value("due", dueWords(reminder, zones));
+  item.text("id", reminder.identifier);
+  item.text("list", reminder.calendarIdentifier);
+  item.text("title", clean(reminder.title));
+  return item.close();
 }
 
 }  // namespace
@@ -87,19 +89,22 @@ Json remindersOperation(const Json& request, BridgeContext& context) {
       collect(context, collected, fetchCompleted, chosen, &*since);
     }
   }
-  Json items = Json::array();
+  // Written straight to text, in the keys' order: up to 500 items are most of the answer.
+  std::string items = "[";
+  bool written = true;
   {
     // Every started fetch has called back by now; the lock only orders us after it.
     std::lock_guard guard(collected->lock);
     const std::size_t kept = std::min(collected->reminders.size(), maxItems);
     for (std::size_t i = 0; i < kept; ++i) {
       const Reminder& reminder = collected->reminders[i];
-      if (isId(reminder.identifier)) items.push_back(reminderItem(reminder, context.zones));
+      if (isId(reminder.identifier)) written = appendReminderItem(items, reminder, context.zones) && written;
     }
   }
   Json answer;
   answer["lists"] = lists(context.store, EntityType::reminder);
-  answer["reminders"] = std::move(items);
+  items += ']';
+  answer["reminders"] = writtenJson(written ? std::optional(std::move(items)) : std::nullopt);
   return answer;
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "bridge/json_text.h"
 #include "bridge/request_frame.h"
 #include "store/memory/memory_store.h"
 #include "store/memory/memory_time_zones.h"
@@ -36,6 +37,8 @@ inline Json answer(bridge::CalendarStore& store, const Json& request, bridge::Ti
   const bridge::RequestLine line{bridge::RequestLine::Status::line, request.dump()};
   const bridge::WrittenAnswer written = bridge::answerRequest(line, context);
   EXPECT_EQ(written.exitStatus, 0);
+  // Items are written straight to text: the line must be what writing its value would give.
+  EXPECT_EQ(written.line, bridge::compactJsonText(Json::parse(written.line)).value_or("") + "\n");
   logAnswer(request, written.line);
   return Json::parse(written.line);
 }

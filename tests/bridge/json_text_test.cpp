@@ -99,6 +99,8 @@ TEST(CompactJsonText, EscapesAsAnswersAlwaysHaveBeen) {
   };
   for (const auto& [value, text] : table) EXPECT_EQ(compactJsonText(value), text);
   EXPECT_EQ(compactJsonText(Json{{"bad", "\xED\xA0\x80"}}), std::nullopt);
+  EXPECT_EQ(compactJsonText(Json{{"a", writtenJson("[{\"x\":1}]")}, {"b", 2}}), R"({"a":[{"x":1}],"b":2})");
+  EXPECT_EQ(compactJsonText(Json{{"a", writtenJson(std::nullopt)}}), std::nullopt);
   EXPECT_EQ(compactJsonText(Json{{"\xFF", 1}}), std::nullopt);
 }
 

@@ -86,6 +86,32 @@ TEST(AnswerWriter, FallsBackToTheFixedLineWhenTheAnswerIsNotText) {
   EXPECT_EQ(written.line.size(), 89U);
 }
 
+// Events and reminders are written straight to text; a store text that is not UTF-8 in one
+// of them still gives the fixed line, as it does anywhere else in an answer.
+TEST(AnswerWriter, AnItemThatIsNotTextGivesTheFixedLine) {
+  store::MemoryStore store;
+  testing::grantFullAccess(store);
+  Event event;
+  event.eventIdentifier = "e1";
+  event.calendarIdentifier = "work\xFF";
+  event.start = std::chrono::sys_days(std::chrono::year(2026) / 11 / 22);
+  event.end = *event.start + std::chrono::hours(1);
+  store.storedEvents = {event};
+  Reminder reminder;
+  reminder.identifier = "r1";
+  reminder.calendarIdentifier = "home\xFF";
+  store.reminders = {reminder};
+  const store::MemoryTimeZones zones;
+  BridgeContext context{store, zones, {}};
+  for (const char* request : {R"({"v":1,"op":"events","from":"2026-11-22T00:00:00Z","to":"2026-11-23T00:00:00Z"})",
+                              R"({"v":1,"op":"reminders"})"}) {
+    SCOPED_TRACE(request);
+    const WrittenAnswer written = answerRequest(RequestLine{RequestLine::Status::line, request}, context);
+    EXPECT_EQ(written.exitStatus, 1);
+    EXPECT_EQ(written.line, fallbackLine);
+  }
+}
+
 TEST(AnswerWriter, ErrorAnswersCarryOnlyCodeAndMessage) {
   EXPECT_EQ(Json::parse(failAnswer("denied", "Reminders are not allowed").line),
             testing::errorOf("denied", "Reminders are not allowed"));
