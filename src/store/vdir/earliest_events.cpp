@@ -16,14 +16,17 @@ void EarliestEvents::add(std::size_t file, std::vector<bridge::Event> events) {
   std::lock_guard guard(lock_);
   for (std::size_t place = 0; place < events.size(); ++place) {
     bridge::Event& e = events[place];
-    Held held{e.start.value_or(bridge::Moment::max()), file, place, {}};
+    Held held{e.start.value_or(bridge::Moment::max()), file, place, events_.size()};
     if (heap_.size() == limit_) {
       if (limit_ == 0 || !earlier(held, heap_.front())) continue;
       std::pop_heap(heap_.begin(), heap_.end(), earlier);
+      held.slot = heap_.back().slot;  // the latest gives up its slot
       heap_.pop_back();
+      events_[held.slot] = std::move(e);
+    } else {
+      events_.push_back(std::move(e));
     }
-    held.event = std::move(e);
-    heap_.push_back(std::move(held));
+    heap_.push_back(held);
     std::push_heap(heap_.begin(), heap_.end(), earlier);
   }
 }
@@ -34,8 +37,9 @@ std::vector<bridge::Event> EarliestEvents::take() {
             [](const Held& a, const Held& b) { return std::tie(a.file, a.place) < std::tie(b.file, b.place); });
   std::vector<bridge::Event> events;
   events.reserve(heap_.size());
-  for (Held& held : heap_) events.push_back(std::move(held.event));
+  for (const Held& held : heap_) events.push_back(std::move(events_[held.slot]));
   heap_.clear();
+  events_.clear();
   return events;
 }
 

@@ -24,16 +24,19 @@ class EarliestEvents {
   std::vector<bridge::Event> take();
 
  private:
+  // The heap orders small keys; each event stays in its slot from the time it is taken
+  // until it is given back, since moving whole events about the heap was most of the cost.
   struct Held {
     bridge::Moment start;
     std::size_t file, place;
-    bridge::Event event;
+    std::size_t slot;  // in events_
   };
   static bool earlier(const Held& a, const Held& b);
 
   std::size_t limit_;
   std::mutex lock_;
   std::vector<Held> heap_;  // the latest on top
+  std::vector<bridge::Event> events_;
 };
 
 }  // namespace halvik::store
