@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -107,7 +109,12 @@ class ItemCache {
   void writeStart(RecordWriter& out) const;
   std::string dependenciesToWrite() const;
   std::deque<std::string> owned_;
-  std::unordered_map<std::string_view, CachedFile> files_;
+  // The index's entries come from a pool of the cache's own, never given back one by one:
+  // a warm run adopts one entry per item file, and allocating and freeing each was a tenth
+  // of it. Held by pointer, so that a moved cache keeps its entries where they are.
+  std::unique_ptr<std::pmr::monotonic_buffer_resource> entries_ =
+      std::make_unique<std::pmr::monotonic_buffer_resource>();
+  std::pmr::unordered_map<std::string_view, CachedFile> files_{entries_.get()};
 };
 
 }  // namespace halvik::store
