@@ -81,9 +81,9 @@ Json eventsOperation(const Json& request, BridgeContext& context) {
   std::string items = "[";
   bool written = true;
   if (!chosen || !chosen->empty()) {
-    for (const Event& event : firstByStart(context.store.events(from, to, chosen), maxItems)) {
-      written = appendEventItem(items, event) && written;
-    }
+    const std::vector<Event> events = firstByStart(context.store.events(from, to, chosen), maxItems);
+    items.reserve(events.size() * typicalItemSize);
+    for (const Event& event : events) written = appendEventItem(items, event) && written;
   }
   items += ']';
   Json answer;

@@ -146,9 +146,21 @@ bool ObjectText::close() {
   return ok_;
 }
 
+// Room for the text: items written ahead are most of a large answer, and growing the text
+// step by step to hold them would copy it and touch fresh memory at every step.
+std::size_t expectedSize(const Json& value) {
+  std::size_t size = 4096;
+  if (value.is_object()) {
+    for (const Json& member : value) {
+      if (member.is_binary()) size += member.get_binary().size();
+    }
+  }
+  return size;
+}
+
 std::optional<std::string> compactJsonText(const Json& value) {
   std::string out;
-  out.reserve(4096);
+  out.reserve(expectedSize(value));
   if (!appendValue(out, value)) return std::nullopt;
   return out;
 }

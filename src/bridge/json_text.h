@@ -26,6 +26,10 @@ bool appendJsonString(std::string& out, const std::string& text);
 // such a string in a value would.
 nlohmann::json writtenJson(std::optional<std::string> text);
 
+// About the bytes an event or reminder item takes as text: the room reserved for each, so
+// that the text of 500 of them is not grown and copied step by step.
+inline constexpr std::size_t typicalItemSize = 192;
+
 // Writes one object member by member straight to text, as `compactJsonText` would write it.
 // Members must be given in the order of their keys' bytes, as every object of an answer
 // holds them; keys are plain ASCII names and go out as they are.

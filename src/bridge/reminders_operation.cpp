@@ -96,6 +96,7 @@ Json remindersOperation(const Json& request, BridgeContext& context) {
     // Every started fetch has called back by now; the lock only orders us after it.
     std::lock_guard guard(collected->lock);
     const std::size_t kept = std::min(collected->reminders.size(), maxItems);
+    items.reserve(kept * typicalItemSize);
     for (std::size_t i = 0; i < kept; ++i) {
       const Reminder& reminder = collected->reminders[i];
       if (isId(reminder.identifier)) written = appendReminderItem(items, reminder, context.zones) && written;
