@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace halvik::store {
 
@@ -10,6 +11,14 @@ namespace halvik::store {
 // the place of one that can.
 bool EarliestEvents::earlier(const Held& a, const Held& b) {
   return std::tie(a.start, a.file, a.place) < std::tie(b.start, b.file, b.place);
+}
+
+EarliestEvents::EarliestEvents(std::size_t limit) : limit_(limit) {
+  // Room for an answer's worth at once: growing step by step copies the events and touches
+  // fresh memory each time. A larger limit grows as it fills.
+  constexpr std::size_t roomAtOnce = 4096;
+  heap_.reserve(std::min(limit, roomAtOnce));
+  events_.reserve(std::min(limit, roomAtOnce));
 }
 
 void EarliestEvents::add(std::size_t file, std::vector<bridge::Event> events) {
@@ -35,12 +44,23 @@ std::vector<bridge::Event> EarliestEvents::take() {
   std::lock_guard guard(lock_);
   std::sort(heap_.begin(), heap_.end(),
             [](const Held& a, const Held& b) { return std::tie(a.file, a.place) < std::tie(b.file, b.place); });
-  std::vector<bridge::Event> events;
-  events.reserve(heap_.size());
-  for (const Held& held : heap_) events.push_back(std::move(events_[held.slot]));
+  // Every slot holds one event the heap keeps: put the slots in the heap's order where they
+  // are, cycle by cycle, rather than move them all into fresh memory.
+  std::vector<bool> placed(heap_.size(), false);
+  for (std::size_t start = 0; start < heap_.size(); ++start) {
+    if (placed[start]) continue;
+    bridge::Event first = std::move(events_[start]);
+    std::size_t at = start;
+    while (heap_[at].slot != start) {
+      events_[at] = std::move(events_[heap_[at].slot]);
+      placed[at] = true;
+      at = heap_[at].slot;
+    }
+    events_[at] = std::move(first);
+    placed[at] = true;
+  }
   heap_.clear();
-  events_.clear();
-  return events;
+  return std::exchange(events_, {});
 }
 
 }  // namespace halvik::store

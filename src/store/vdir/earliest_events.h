@@ -15,7 +15,7 @@ namespace halvik::store {
 // put them, however many the store holds; no more than `limit` are held at any time.
 class EarliestEvents {
  public:
-  explicit EarliestEvents(std::size_t limit) : limit_(limit) {}
+  explicit EarliestEvents(std::size_t limit);
 
   // A file's events, in its own order; `file` is its place in the store's order.
   void add(std::size_t file, std::vector<bridge::Event> events);
