@@ -126,9 +126,17 @@ std::string dayFormat(Moment moment) {
   const auto seconds = static_cast<std::time_t>(floor<std::chrono::seconds>(moment).time_since_epoch().count());
   std::tm local{};
   localtime_r(&seconds, &local);
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday);
+  const int year = local.tm_year + 1900;
+  if (year < 0 || year > 9999) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, local.tm_mon + 1, local.tm_mday);
+    return text;
+  }
+  // Written by hand, as isoOut is: a reminders answer may hold 500 of these.
+  std::string text = "0000-00-00";
+  putDigits(text, 4, static_cast<unsigned>(year));
+  putDigits(text, 7, static_cast<unsigned>(local.tm_mon + 1));
+  putDigits(text, 10, static_cast<unsigned>(local.tm_mday));
   return text;
 }
 

@@ -77,6 +77,15 @@ TEST(Date, DayFormatUsesTheSystemTimeZone) {
     testing::InTimeZone zone("America/New_York");
     EXPECT_EQ(dayFormat(lateUtc), "2026-03-05");
   }
+  testing::InTimeZone utc("UTC");
+  EXPECT_EQ(dayFormat(sys_days(0y / 1 / 1)), "0000-01-01");
+  EXPECT_EQ(dayFormat(sys_days(9999y / 12 / 31)), "9999-12-31");
+  EXPECT_EQ(dayFormat(sys_days(10000y / 1 / 1)), "10000-01-01");
+  EXPECT_EQ(dayFormat(sys_days(-1y / 12 / 31)), "-001-12-31");
+  // Every day of four centuries reads back as itself.
+  for (sys_days day = sys_days(1900y / 1 / 1); day < sys_days(2300y / 1 / 1); day += days(1)) {
+    ASSERT_EQ(date("at", Json{{"at", dayFormat(day) + "T00:00:00Z"}}), Moment(day)) << dayFormat(day);
+  }
 }
 
 TEST(Identifiers, IsIdFollowsTheIdentifierRule) {
