@@ -494,6 +494,12 @@ TEST_F(ItemCacheTest, FilesWithMoreEventsThanAnAnswerHoldsAnswerAlikeAndKeepLitt
   ASSERT_TRUE(store::decodeEvents(entry->records, entry->from, entry->to, events, complete));
   EXPECT_EQ(events.size(), bridge::maxItems);
   EXPECT_FALSE(complete);
+  // Those that start after a given moment are counted, not made.
+  std::vector<bridge::Event> early;
+  std::size_t inWindow = 0;
+  ASSERT_TRUE(store::decodeEvents(entry->records, entry->from, entry->to, early, complete, *events[99].start, inWindow));
+  EXPECT_EQ(early.size(), 100U);
+  EXPECT_EQ(inWindow, bridge::maxItems);
   expectSameAnswers("cold, then warm", folder.root(), asked);
 }
 

@@ -127,6 +127,13 @@ bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bri
 }
 
 bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out, bool& complete) {
+  std::size_t inWindow = 0;
+  return decodeEvents(text, from, to, out, complete, Moment::max(), inWindow);
+}
+
+bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bridge::Event>& out, bool& complete,
+                  Moment latestStart, std::size_t& inWindow) {
+  inWindow = 0;
   RecordReader r(text);
   complete = r.flag();
   const std::size_t count = r.count();
@@ -147,6 +154,8 @@ bool decodeEvents(std::string_view text, Moment from, Moment to, std::vector<bri
     // Occurrences always carry both times; one without them is kept only if the reading
     // would have given it for any window, which it never does.
     if (!r.ok() || !start || !end || !overlapsWindow(*start, *end, from, to)) continue;
+    ++inWindow;
+    if (*start > latestStart) continue;
     if (!body) {
       RecordReader bodyReader(bodyText);
       readEventBody(bodyReader, body.emplace());

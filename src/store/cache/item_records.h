@@ -24,6 +24,11 @@ bool decodeEvents(std::string_view text, bridge::Moment from, bridge::Moment to,
 // The same, and whether they were written as complete.
 bool decodeEvents(std::string_view text, bridge::Moment from, bridge::Moment to,
                   std::vector<bridge::Event>& out, bool& complete);
+// The same, leaving out those that start after `latestStart`, which are only counted: in
+// `inWindow`, with those appended, all that overlap [from, to).
+bool decodeEvents(std::string_view text, bridge::Moment from, bridge::Moment to,
+                  std::vector<bridge::Event>& out, bool& complete, bridge::Moment latestStart,
+                  std::size_t& inWindow);
 
 // Whether an occurrence is part of the answer for [from, to): the rule the reading of item
 // files applies, so that occurrences kept for a wider span filter down to the same answer.

@@ -125,7 +125,8 @@ void CachedReading::keepProgress() {
 }
 
 std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& item, Moment from, Moment to,
-                                                                const ReadEvents& read, std::size_t maxEvents) {
+                                                                const ReadEvents& read, std::size_t maxEvents,
+                                                                Moment latestStart) {
   const std::string& path = item.path;
   std::vector<bridge::Event> events;
   const CachedFile* entry = folder_ ? cache_.visit(nameOf(path)) : nullptr;
@@ -134,10 +135,12 @@ std::optional<std::vector<bridge::Event>> CachedReading::events(const ItemPath& 
     if (const auto key = fileKeyOf(stampOf(item)); key && entry->key == *key) {
       const Span span{entry->from, entry->to};
       bool complete = true;
+      std::size_t inWindow = 0;
       // Records of only the earliest events over their span answer a window inside it
       // when they hold as many there as an answer can: any event not kept starts later.
-      if (span.holds(from, to) && decodeEvents(entry->records, from, to, events, complete) &&
-          (complete || events.size() >= maxEvents)) {
+      if (span.holds(from, to) &&
+          decodeEvents(entry->records, from, to, events, complete, latestStart, inWindow) &&
+          (complete || inWindow >= maxEvents)) {
         ++reused_;
         return events;
       }
@@ -285,7 +288,9 @@ std::optional<std::vector<bridge::Event>> eventsOfFiles(CachedReading& reading, 
   std::atomic<bool> gaveUp{false};
   shareOut(paths.size(), readerThreads(paths.size()), [&](std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end && !gaveUp.load(std::memory_order_relaxed); ++i) {
-      auto found = reading.events(paths[i], from, to, read, maxEvents);
+      // Events that start after the latest the store holds so far cannot reach the answer
+      // once it holds an answer's worth: the cache's records of them are passed over.
+      auto found = reading.events(paths[i], from, to, read, maxEvents, earliest.latestUseful());
       if (!found) gaveUp = true;
       else earliest.add(i, std::move(*found));
     }

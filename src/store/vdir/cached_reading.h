@@ -68,9 +68,11 @@ class CachedReading {
   // The file's events that overlap [from, to): all of them, or at least its earliest
   // `maxEvents` (by start, then in the file's order), in the file's order. None when the
   // cache does not hold them and there is no `read` (a reader that answers only from the
-  // cache).
+  // cache). Events the cache holds that start after `latestStart` may be left out: no
+  // answer can take them any more.
   std::optional<std::vector<bridge::Event>> events(const ItemPath& item, bridge::Moment from, bridge::Moment to,
-                                                   const ReadEvents& read, std::size_t maxEvents);
+                                                   const ReadEvents& read, std::size_t maxEvents,
+                                                   bridge::Moment latestStart = bridge::Moment::max());
   // Adds the file's to-dos, all of them, to `out`; false, with `out` as it was, as for
   // events.
   bool todos(const ItemPath& item, const ReadTodos& read, std::vector<FoundTodo>& out);

@@ -37,6 +37,9 @@ void EarliestEvents::add(std::size_t file, std::vector<bridge::Event> events) {
     }
     heap_.push_back(held);
     std::push_heap(heap_.begin(), heap_.end(), earlier);
+    if (heap_.size() == limit_) {
+      latestUseful_.store(heap_.front().start.time_since_epoch().count(), std::memory_order_relaxed);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -23,6 +24,12 @@ class EarliestEvents {
   // Those held, in the store's order: files in order, each file's in its own.
   std::vector<bridge::Event> take();
 
+  // No event that starts after this can be taken any more: the start of the latest held
+  // once `limit` are held, else the end of time. It only ever moves earlier.
+  bridge::Moment latestUseful() const {
+    return bridge::Moment(bridge::Moment::duration(latestUseful_.load(std::memory_order_relaxed)));
+  }
+
  private:
   // The heap orders small keys; each event stays in its slot from the time it is taken
   // until it is given back, since moving whole events about the heap was most of the cost.
@@ -37,6 +44,7 @@ class EarliestEvents {
   std::mutex lock_;
   std::vector<Held> heap_;  // the latest on top
   std::vector<bridge::Event> events_;
+  std::atomic<bridge::Moment::rep> latestUseful_{bridge::Moment::max().time_since_epoch().count()};
 };
 
 }  // namespace halvik::store
