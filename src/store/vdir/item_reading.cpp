@@ -66,8 +66,9 @@ std::optional<FileStamp> stampOf(const ItemPath& item) {
 
 std::string stemOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string name = path.substr(slash + 1);
-  return name.substr(0, name.size() - 4);  // item files end in ".ics"
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t length = path.size() - start;
+  return path.substr(start, length >= 4 ? length - 4 : std::string::npos);  // item files end in ".ics"
 }
 
 ItemSource sourceOf(const ItemPath& item) { return {item.calendarIdentifier, stemOf(item.path)}; }
