@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "bridge/moment.h"
+#include "shared/entry_pool.h"
 #include "store/cache/cache_folder.h"
 #include "store/cache/cache_identity.h"
 #include "store/vdir/item_files.h"
@@ -109,12 +109,11 @@ class ItemCache {
   void writeStart(RecordWriter& out) const;
   std::string dependenciesToWrite() const;
   std::deque<std::string> owned_;
-  // The index's entries come from a pool of the cache's own, never given back one by one:
-  // a warm run adopts one entry per item file, and allocating and freeing each was a tenth
-  // of it. Held by pointer, so that a moved cache keeps its entries where they are.
-  std::unique_ptr<std::pmr::monotonic_buffer_resource> entries_ =
-      std::make_unique<std::pmr::monotonic_buffer_resource>();
-  std::pmr::unordered_map<std::string_view, CachedFile> files_{entries_.get()};
+  // The index's entries come from a pool of the cache's own, never given back one by one
+  // (a warm run adopts one entry per item file). Held by pointer, so that a moved cache
+  // keeps its entries where they are.
+  std::unique_ptr<EntryPool> entries_ = std::make_unique<EntryPool>();
+  PooledMap<std::string_view, CachedFile> files_{entries_.get()};
 };
 
 }  // namespace halvik::store

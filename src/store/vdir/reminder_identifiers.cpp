@@ -5,10 +5,10 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
-#include <memory_resource>
 #include <string_view>
 #include <unordered_map>
 
+#include "shared/entry_pool.h"
 #include "shared/stable_hash.h"
 
 namespace halvik::store {
@@ -38,8 +38,8 @@ std::optional<std::string> identityOfQualified(const std::string& identifier) {
 void giveIdentifiers(std::vector<FoundTodo>& todos) {
   // Keyed by views of the identities in `todos`, which neither moves nor changes them here;
   // its entries come from one pool, given back at once.
-  std::pmr::monotonic_buffer_resource entries;
-  std::pmr::unordered_map<std::string_view, const FoundTodo*> first(&entries);
+  EntryPool entries;
+  PooledMap<std::string_view, const FoundTodo*> first(&entries);
   first.reserve(todos.size());
   for (const FoundTodo& todo : todos) {
     const FoundTodo*& holder = first[todo.place.identity];
