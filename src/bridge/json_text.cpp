@@ -110,6 +110,18 @@ bool appendValue(std::string& out, const Json& value) {
   }
 }
 
+// Room for the text: items written ahead are most of a large answer, and growing the text
+// step by step to hold them would copy it and touch fresh memory at every step.
+std::size_t expectedSize(const Json& value) {
+  std::size_t size = 4096;
+  if (value.is_object()) {
+    for (const Json& member : value) {
+      if (member.is_binary()) size += member.get_binary().size();
+    }
+  }
+  return size;
+}
+
 }  // namespace
 
 Json writtenJson(std::optional<std::string> text) {
@@ -144,18 +156,6 @@ void ObjectText::value(std::string_view name, const Json& value) {
 bool ObjectText::close() {
   out_ += '}';
   return ok_;
-}
-
-// Room for the text: items written ahead are most of a large answer, and growing the text
-// step by step to hold them would copy it and touch fresh memory at every step.
-std::size_t expectedSize(const Json& value) {
-  std::size_t size = 4096;
-  if (value.is_object()) {
-    for (const Json& member : value) {
-      if (member.is_binary()) size += member.get_binary().size();
-    }
-  }
-  return size;
 }
 
 std::optional<std::string> compactJsonText(const Json& value) {

@@ -62,11 +62,7 @@ void putDigits(std::string& text, std::size_t end, unsigned value) {
 }
 
 // Years outside 0000 to 9999 take as many digits and the sign they need.
-std::string isoOutFormatted(Moment moment) {
-  const sys_seconds whole = floor<seconds>(moment);
-  const sys_days day = floor<days>(whole);
-  const year_month_day ymd(day);
-  const hh_mm_ss<seconds> time(whole - day);
+std::string isoOutFormatted(const year_month_day& ymd, const hh_mm_ss<seconds>& time) {
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(ymd.year()),
                 static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
@@ -108,9 +104,9 @@ std::string isoOut(Moment moment) {
   const sys_seconds whole = floor<seconds>(moment);
   const sys_days day = floor<days>(whole);
   const year_month_day ymd(day);
-  const int year = static_cast<int>(ymd.year());
-  if (year < 0 || year > 9999) return isoOutFormatted(moment);
   const hh_mm_ss<seconds> time(whole - day);
+  const int year = static_cast<int>(ymd.year());
+  if (year < 0 || year > 9999) return isoOutFormatted(ymd, time);
   // Written by hand: an answer holds two of these for each of up to 500 events.
   std::string text = "0000-00-00T00:00:00Z";
   putDigits(text, 4, static_cast<unsigned>(year));

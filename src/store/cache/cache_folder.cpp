@@ -35,7 +35,6 @@ bool startsWith(int fd, std::string_view start) {
   return head == start;
 }
 
-
 // The real path that `path` has or would have once made: its nearest existing folder with
 // links resolved, and the rest as written.
 std::optional<std::string> resolved(const std::string& path) {

@@ -20,8 +20,8 @@ ReminderFilter remindersCompletedSince(bridge::Moment since);
 
 // Calls `found`, from a thread of its own as the platform's searches do, with the reminders
 // of `reading` in the chosen lists that `keep` passes, once the reading is done: the first
-// of them in the store's order, as many as an answer shows. It holds
-// copies of all it uses, so it may outlive the store and the operation that started it.
+// of them in the store's order, as many as an answer shows. It holds copies of all it uses,
+// so it may outlive the store and the operation that started it.
 void searchReminders(const RemindersReading& reading, bridge::CalendarStore::CalendarChoice lists,
                      ReminderFilter keep, bridge::CalendarStore::RemindersFound found);
 
